@@ -1,0 +1,17 @@
+# The two commands of the project. Each first installs what is missing.
+#   make demo   builds everything and runs the module in the stand-in host (vantor.exe) under Wine
+#   make test   builds everything and runs every test (Windows tests under Wine, native tests with sanitizers)
+.PHONY: demo test build fuzz pictures clean
+demo:
+	@scripts/setup.sh
+	@scripts/build.sh
+	@scripts/demo.sh
+test:
+	@scripts/setup.sh
+	@scripts/build.sh
+	@scripts/test.sh
+build:
+	@scripts/setup.sh
+	@scripts/build.sh
+clean:
+	rm -rf build

@@ -1,0 +1,85 @@
+# 64-bit build: the module, the stand-in host with its two DLLs, vantor.exe and the tests, run under Wine.
+enable_testing()
+set(BIN ${CMAKE_BINARY_DIR}/bin)
+set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${BIN})
+set_target_properties(Kiv_Weather PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${BIN})
+add_custom_command(TARGET Kiv_Weather POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${BIN}/MODULES
+    COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:Kiv_Weather> ${BIN}/MODULES/Kiv_Weather.dll)
+
+# Everything here runs under Wine without the compiler's runtime DLLs.
+set(STATIC_RUNTIME -static -static-libgcc -static-libstdc++)
+
+# Stand-ins for the host's DLLs, exporting the same ordinals the module imports.
+add_library(ai_playr SHARED host/ai_playr/ai_playr.cpp)
+add_library(vntres SHARED host/vntres/vntres.cpp)
+foreach(hostdll ai_playr vntres)
+    set_target_properties(${hostdll} PROPERTIES PREFIX "" OUTPUT_NAME ${hostdll}
+        RUNTIME_OUTPUT_DIRECTORY ${BIN} ARCHIVE_OUTPUT_NAME ${hostdll}_standin)
+    target_link_options(${hostdll} PRIVATE ${STATIC_RUNTIME} ${CMAKE_SOURCE_DIR}/module/${hostdll}.def)
+endforeach()
+target_link_libraries(vntres PRIVATE user32)
+
+# The stand-in host.
+add_library(vantor_host STATIC host/vantor_host.cpp)
+target_include_directories(vantor_host PUBLIC ${CMAKE_SOURCE_DIR}/host)
+target_link_libraries(vantor_host PUBLIC user32 gdi32 version)
+add_dependencies(vantor_host ai_playr vntres Kiv_Weather)
+
+add_executable(vantor host/vantor_main.cpp host/vantor.rc)
+target_link_libraries(vantor PRIVATE vantor_host)
+target_link_options(vantor PRIVATE ${STATIC_RUNTIME})
+
+# GoogleTest, cross-compiled.
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+set(gtest_disable_pthreads ON CACHE BOOL "" FORCE)
+add_subdirectory(${GOOGLETEST_SOURCE} googletest EXCLUDE_FROM_ALL)
+
+# Test support: the fixture with a freshly loaded module, interception of the module's imports.
+add_library(kiv_testing STATIC tests/support/fixture.cpp tests/support/intercept.cpp)
+target_include_directories(kiv_testing PUBLIC ${CMAKE_SOURCE_DIR}/tests/support ${CMAKE_SOURCE_DIR})
+target_link_libraries(kiv_testing PUBLIC vantor_host GTest::gtest)
+
+include(GoogleTest)
+function(kiv_windows_test name)
+    add_executable(${name} ${ARGN} tests/support/host_version.rc)
+    target_link_libraries(${name} PRIVATE kiv_testing GTest::gtest_main)
+    target_link_options(${name} PRIVATE ${STATIC_RUNTIME})
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+        WORKING_DIRECTORY ${BIN} PROPERTIES TIMEOUT 60)
+endfunction()
+
+kiv_windows_test(frame_tests tests/frame_test.cpp)
+kiv_windows_test(common_tests tests/common_test.cpp)
+
+# Programs whose version resources decide whether the module agrees to load beside them.
+set(GATE_VERSIONS "7,50,0,0" "7,50,12,3" "7,49,0,0" "7,51,0,0" "8,50,0,0" "none")
+foreach(v ${GATE_VERSIONS})
+    string(REPLACE "," "_" vname ${v})
+    if(v STREQUAL "none")
+        add_executable(gate_${vname} tests/support/gate_probe.cpp)
+    else()
+        add_executable(gate_${vname} tests/support/gate_probe.cpp tests/support/host_version.rc)
+        target_compile_definitions(gate_${vname} PRIVATE HOST_VERSION=${v})
+    endif()
+    target_link_options(gate_${vname} PRIVATE ${STATIC_RUNTIME})
+    add_dependencies(frame_tests gate_${vname})
+endforeach()
+
+# The 32-bit deliverable, checked from the file: exports, imports and nothing else.
+# Debian's own Python, which has the pefile package that scripts/setup.sh installs.
+find_program(KIV_PYTHON NAMES python3 PATHS /usr/bin NO_DEFAULT_PATH REQUIRED)
+if(KIV_DLL32)
+    add_test(NAME deliverable.exports_and_imports
+             COMMAND ${KIV_PYTHON} ${CMAKE_SOURCE_DIR}/tests/check_deliverable.py ${KIV_DLL32})
+endif()
+
+# The module's code linked into a test program, for the parts no host event reaches yet.
+list(FILTER KIV_MODULE_SOURCES EXCLUDE REGEX "\\.rc$")
+add_library(kiv_module_code STATIC ${KIV_MODULE_SOURCES})
+target_include_directories(kiv_module_code PUBLIC ${CMAKE_SOURCE_DIR})
+add_dependencies(kiv_module_code ai_playr_imp vntres_imp)
+target_link_libraries(kiv_module_code PUBLIC
+    ${CMAKE_BINARY_DIR}/libai_playr_imp.a ${CMAKE_BINARY_DIR}/libvntres_imp.a user32 version)
+target_link_libraries(common_tests PRIVATE kiv_module_code)

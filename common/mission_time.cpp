@@ -1,0 +1,91 @@
+#include "mission_time.h"
+#include <stdio.h>
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <errno.h>
+#endif
+
+MissionTime::MissionTime() : hour(0), minute(0), second(0) {}
+MissionTime::MissionTime(const MissionTime& other)
+    : hour(other.hour), minute(other.minute), second(other.second) {}
+MissionTime::~MissionTime() {}
+
+MissionTime& MissionTime::operator=(const MissionTime& other)
+{
+    hour = other.hour;
+    minute = other.minute;
+    second = other.second;
+    return *this;
+}
+
+bool MissionTime::operator==(const MissionTime& other) const
+{
+    return hour == other.hour && minute == other.minute && second == other.second;
+}
+
+// The negation of ==: two times differ when any field differs.
+bool MissionTime::operator!=(const MissionTime& other) const
+{
+    return !(*this == other);
+}
+
+bool MissionTime::operator<(const MissionTime& other) const
+{
+    if (hour != other.hour) return hour < other.hour;
+    if (minute != other.minute) return minute < other.minute;
+    return second < other.second;
+}
+
+bool MissionTime::operator>(const MissionTime& other) const
+{
+    return other < *this;
+}
+
+bool MissionTime::Init(unsigned h, unsigned m, unsigned s)
+{
+    hour = h;
+    minute = m;
+    second = s;
+    return true;
+}
+
+bool MissionTime::IsValid() const
+{
+    return hour <= 24 && minute <= 59 && second <= 59;
+}
+
+unsigned MissionTime::GetHour() const { return hour; }
+unsigned MissionTime::GetMinute() const { return minute; }
+unsigned MissionTime::GetSecond() const { return second; }
+
+bool MissionTime::FromStr(const char* text)
+{
+    if (!text) {
+#ifdef _WIN32
+        SetLastError(ERROR_INVALID_PARAMETER);
+#else
+        errno = EINVAL;
+#endif
+        return false;
+    }
+    int h = 0, m = 0, s = 0;
+    sscanf(text, "%d:%d:%d", &h, &m, &s);
+    hour = (unsigned)h;
+    minute = (unsigned)m;
+    second = (unsigned)s;
+    return true;
+}
+
+void MissionTime::ToStr(char* buffer, bool with_seconds) const
+{
+    if (!buffer)
+        return;
+    if (with_seconds)
+        sprintf(buffer, "%02d:%02d:%02d", (int)hour, (int)minute, (int)second);
+    else
+        sprintf(buffer, "%02d:%02d", (int)hour, (int)minute);
+}
+
+CEvent& CEvent::operator=(const CEvent&) { return *this; }
+Waypoint& Waypoint::operator=(const Waypoint&) { return *this; }

@@ -1,0 +1,301 @@
+#include "vantor_host.h"
+#include "ai_playr/mission.h"
+#include <stdio.h>
+#include <string.h>
+#include <algorithm>
+#include <utility>
+
+namespace vantor {
+
+static Host* g_current = nullptr;
+
+Host* Host::current() { return g_current; }
+
+std::string Call::str() const
+{
+    std::string s = name + "(";
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (i) s += ", ";
+        s += g_current ? g_current->describe(args[i]) : std::to_string(args[i]);
+    }
+    s += ")";
+    if (!text.empty()) s += " \"" + text + "\"";
+    return s;
+}
+
+std::string Host::describe(uint64_t v) const
+{
+    char buf[64];
+    if (module_base_ && v >= module_base_ && v < module_end_)
+        snprintf(buf, sizeof buf, "Kiv_Weather+0x%llx", (unsigned long long)(v - module_base_));
+    else if (v > 0xffff)
+        snprintf(buf, sizeof buf, "0x%llx", (unsigned long long)v);
+    else
+        snprintf(buf, sizeof buf, "0x%x", (unsigned)v);
+    return buf;
+}
+
+void Host::record(const std::string& name, std::vector<uint64_t> args, const std::string& text)
+{
+    journal_.push_back(Call{ name, std::move(args), text });
+    if (on_record) on_record(journal_.back());
+}
+
+void Host::unexpected(uint32_t module, unsigned entry)
+{
+    ++unexpected_;
+    char buf[64];
+    snprintf(buf, sizeof buf, "UNEXPECTED host module 0x%x entry %u", module, entry);
+    record(buf, { module, entry });
+    fprintf(stderr, "stand-in host: %s\n", buf);
+}
+
+// Entries that no operation of the host is known for: each records which one the module called.
+template <uint32_t M, unsigned N>
+static intptr_t unexpected_entry()
+{
+    if (g_current) g_current->unexpected(M, N);
+    return 0;
+}
+
+template <uint32_t M, size_t... I>
+static void fill_unexpected(std::vector<void*>& t, std::index_sequence<I...>)
+{
+    ((t[I] = reinterpret_cast<void*>(&unexpected_entry<M, I>)), ...);
+}
+
+template <uint32_t M>
+static std::vector<void*> make_table()
+{
+    std::vector<void*> t(TABLE_ENTRIES);
+    fill_unexpected<M>(t, std::make_index_sequence<TABLE_ENTRIES>());
+    return t;
+}
+
+static uint64_t addr(const void* p) { return (uint64_t)(uintptr_t)p; }
+
+// Host operations, one plain function per table entry.
+struct Ops {
+    static void register_module(void* linkage, HINSTANCE* instance)
+    {
+        Host* h = g_current;
+        h->record("host_register_module", { addr(linkage), addr(instance) });
+        if (instance) *instance = (HINSTANCE)h->module_;
+    }
+    static void unregister_module(HINSTANCE* instance)
+    {
+        g_current->record("host_unregister_module", { addr(instance) });
+    }
+    static void get_main_window(HWND* window, HINSTANCE* instance)
+    {
+        g_current->record("host_get_main_window", { addr(window), addr(instance) });
+        if (window) *window = g_current->main_window_;
+        if (instance) *instance = GetModuleHandleA(NULL);
+    }
+    static void get_directory(char* buffer)
+    {
+        g_current->record("host_get_directory", { addr(buffer) }, g_current->directory_);
+        if (buffer) {
+            strncpy(buffer, g_current->directory_.c_str(), MAX_PATH - 1);
+            buffer[MAX_PATH - 1] = 0;
+        }
+    }
+    static void add_hook(uint32_t kind, HookProc proc)
+    {
+        g_current->record("host_add_hook", { kind, addr((void*)proc) });
+        g_current->hooks_[kind].push_back(proc);
+    }
+    static void remove_hook(uint32_t kind, HookProc proc)
+    {
+        g_current->record("host_remove_hook", { kind, addr((void*)proc) });
+        auto& v = g_current->hooks_[kind];
+        auto it = std::find(v.begin(), v.end(), proc);
+        if (it != v.end()) v.erase(it);
+    }
+};
+
+static LRESULT CALLBACK main_window_proc(HWND w, UINT msg, WPARAM wp, LPARAM lp)
+{
+    return DefWindowProcA(w, msg, wp, lp);
+}
+
+Host::Host(const std::string& directory) : directory_(directory), state_(STATE_BLOCK_BYTES, 0)
+{
+    g_current = this;
+    tables_[0x01] = make_table<0x01>();
+    tables_[0x03] = make_table<0x03>();
+    tables_[0x04] = make_table<0x04>();
+    tables_[0x11] = make_table<0x11>();
+    tables_[0x12] = make_table<0x12>();
+    tables_[0x14] = make_table<0x14>();
+    tables_[0x17] = make_table<0x17>();
+    tables_[0x25] = make_table<0x25>();
+    tables_[0x26] = make_table<0x26>();
+    tables_[0x2c] = make_table<0x2c>();
+
+    set_entry(0x01, 166, (void*)&Ops::register_module);
+    set_entry(0x01, 167, (void*)&Ops::unregister_module);
+    set_entry(0x01, 21, (void*)&Ops::get_main_window);
+    set_entry(0x01, 76, (void*)&Ops::get_directory);
+    set_entry(0x04, 6, (void*)&Ops::add_hook);
+    set_entry(0x04, 7, (void*)&Ops::remove_hook);
+
+    WNDCLASSA wc = {};
+    wc.lpfnWndProc = main_window_proc;
+    wc.hInstance = GetModuleHandleA(NULL);
+    wc.lpszClassName = "VantorMainWindow";
+    wc.hCursor = LoadCursor(NULL, IDC_ARROW);
+    wc.hbrBackground = (HBRUSH)(COLOR_WINDOW + 1);
+    RegisterClassA(&wc);
+    main_window_ = CreateWindowA("VantorMainWindow", "Vantor", WS_OVERLAPPEDWINDOW, 0, 0, 800, 600,
+                                 NULL, NULL, wc.hInstance, NULL);
+
+    ai_playr_ = LoadLibraryA("ai_playr.dll");
+    if (ai_playr_)
+        g_pMission_ = reinterpret_cast<Mission**>(GetProcAddress(ai_playr_, MAKEINTRESOURCEA(489)));
+}
+
+Host::~Host()
+{
+    if (module_) {
+        if (stop_entry_ && start_entry_) stop();
+        unload();
+    }
+    destroy_mission();
+    if (main_window_) DestroyWindow(main_window_);
+    if (ai_playr_) FreeLibrary(ai_playr_);
+    if (g_current == this) g_current = nullptr;
+}
+
+void** Host::table(uint32_t id)
+{
+    auto it = tables_.find(id);
+    return it == tables_.end() ? nullptr : it->second.data();
+}
+
+void Host::set_addon_present(uint32_t id, bool present) { addons_[id] = present; }
+
+struct ImportPair {
+    uint32_t id;
+    void* ptr;
+};
+
+bool Host::load(const std::string& dll_path)
+{
+    SetLastError(0);
+    module_ = LoadLibraryA(dll_path.c_str());
+    if (!module_) {
+        load_error_ = GetLastError();
+        record("load refused", { load_error_ }, dll_path);
+        return false;
+    }
+    auto* dos = reinterpret_cast<IMAGE_DOS_HEADER*>(module_);
+    auto* nt = reinterpret_cast<IMAGE_NT_HEADERS*>(reinterpret_cast<char*>(module_) + dos->e_lfanew);
+    module_base_ = (uintptr_t)module_;
+    module_end_ = module_base_ + nt->OptionalHeader.SizeOfImage;
+
+    struct LinkageView { uint32_t id; void (*start)(void); void (*stop)(void); };
+    auto* linkage = reinterpret_cast<LinkageView*>(GetProcAddress(module_, "Linkage"));
+    auto* imports = reinterpret_cast<ImportPair*>(GetProcAddress(module_, "ImportTable"));
+    if (!linkage || !imports) {
+        record("load refused: no Linkage or ImportTable", {}, dll_path);
+        FreeLibrary(module_);
+        module_ = 0;
+        return false;
+    }
+    start_entry_ = linkage->start;
+    stop_entry_ = linkage->stop;
+    for (ImportPair* p = imports; p->id; ++p) {
+        if (p->id == 0x02)
+            p->ptr = state_.data();
+        else if (p->id == 0x2376 || p->id == 0x2379)
+            p->ptr = addons_[p->id] ? reinterpret_cast<void*>(table(0x01)) : nullptr;
+        else
+            p->ptr = table(p->id);
+    }
+    record("load", { linkage->id }, dll_path);
+    return true;
+}
+
+void Host::start()
+{
+    record("ModuleInit");
+    start_entry_();
+}
+
+void Host::stop()
+{
+    record("ModuleDeinit");
+    stop_entry_();
+    start_entry_ = stop_entry_ = nullptr;
+}
+
+void Host::unload()
+{
+    if (!module_) return;
+    record("unload");
+    FreeLibrary(module_);
+    module_ = 0;
+    module_base_ = module_end_ = 0;
+}
+
+void Host::fire(uint32_t kind, uintptr_t code, uintptr_t param)
+{
+    // Procedures are called in registration order; one removed during the round is not called.
+    std::vector<HookProc> round = hooks_[kind];
+    for (size_t i = 0; i < round.size(); ++i) {
+        const auto& live = hooks_[kind];
+        if (std::find(live.begin(), live.end(), round[i]) == live.end()) continue;
+        round[i](code, param);
+    }
+}
+
+std::vector<HookProc> Host::hooks(uint32_t kind) const
+{
+    auto it = hooks_.find(kind);
+    return it == hooks_.end() ? std::vector<HookProc>{} : it->second;
+}
+
+size_t Host::module_hooks() const
+{
+    size_t n = 0;
+    for (const auto& k : hooks_)
+        for (HookProc p : k.second)
+            if ((uintptr_t)p >= module_base_ && (uintptr_t)p < module_end_) ++n;
+    return n;
+}
+
+std::vector<Call> Host::calls(const std::string& name) const
+{
+    std::vector<Call> out;
+    for (const auto& c : journal_)
+        if (c.name == name) out.push_back(c);
+    return out;
+}
+
+static void journal_mission_call(const char* what)
+{
+    if (g_current) g_current->record(what);
+}
+
+Mission* Host::create_mission()
+{
+    if (!g_pMission_) return nullptr;
+    destroy_mission();
+    mission_ = new Mission();
+    memset(mission_, 0, sizeof *mission_);
+    mission_->on_call = journal_mission_call;
+    *g_pMission_ = mission_;
+    return mission_;
+}
+
+void Host::destroy_mission()
+{
+    if (g_pMission_) *g_pMission_ = nullptr;
+    delete mission_;
+    mission_ = nullptr;
+}
+
+Mission* Host::mission() const { return g_pMission_ ? *g_pMission_ : nullptr; }
+
+} // namespace vantor

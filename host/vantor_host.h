@@ -1,0 +1,100 @@
+// Stand-in for the Vantor host: loads a module as the simulator does, gives it the host's function
+// tables and state block, runs its hooks, and keeps a journal of every call the module makes.
+#pragma once
+#include <windows.h>
+#include <stdint.h>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+class Mission;
+
+namespace vantor {
+
+typedef void (*HookProc)(uintptr_t code, uintptr_t param);
+
+struct Call {
+    std::string           name;    // host operation, e.g. "host_add_hook"
+    std::vector<uint64_t> args;    // its arguments, widened
+    std::string           text;    // text arguments and results, where there are any
+    std::string str() const;       // readable form for accounts and test failures
+};
+
+enum : uint32_t { TABLE_ENTRIES = 256, STATE_BLOCK_BYTES = 8192 };
+
+class Host {
+public:
+    // directory: the host directory given to modules; the main window is created at once.
+    explicit Host(const std::string& directory);
+    ~Host();
+    Host(const Host&) = delete;
+    Host& operator=(const Host&) = delete;
+
+    static Host* current();
+
+    // Loading as the simulator does: LoadLibrary, fill ImportTable, then the start entry.
+    bool load(const std::string& dll_path);   // false when the module refuses to load
+    void start();
+    void stop();
+    void unload();
+    HMODULE module() const { return module_; }
+    DWORD load_error() const { return load_error_; }
+
+    // Other add-on modules the module looks for; absent unless set before load().
+    void set_addon_present(uint32_t id, bool present);
+
+    // Hooks.
+    void fire(uint32_t kind, uintptr_t code, uintptr_t param);
+    void event(uintptr_t code, uintptr_t param = 0) { fire(0x14, code, param); }
+    void command(uintptr_t id) { fire(0x0b, id, 0); }
+    void tick() { fire(0x01, 0, 0); }
+    std::vector<HookProc> hooks(uint32_t kind) const;
+    size_t module_hooks() const;   // hooks whose procedure lies in the loaded module
+
+    // Journal.
+    const std::vector<Call>& journal() const { return journal_; }
+    std::vector<Call> calls(const std::string& name) const;
+    void clear_journal() { journal_.clear(); }
+    void record(const std::string& name, std::vector<uint64_t> args = {}, const std::string& text = {});
+    int unexpected_calls() const { return unexpected_; }
+    std::function<void(const Call&)> on_record;   // e.g. the demo's live account
+
+    // State block and tables.
+    uint8_t* state() { return state_.data(); }
+    template <typename T> T& field(unsigned offset) { return *reinterpret_cast<T*>(state_.data() + offset); }
+    void** table(uint32_t id);
+    void set_entry(uint32_t id, unsigned n, void* fn) { table(id)[n] = fn; }
+
+    // The host's current mission in ai_playr.dll.
+    Mission* create_mission();
+    void destroy_mission();
+    Mission* mission() const;
+
+    HWND main_window() const { return main_window_; }
+    const std::string& directory() const { return directory_; }
+    std::string describe(uint64_t value) const;   // "Kiv_Weather+0x1234" for addresses in the module
+
+    void unexpected(uint32_t module, unsigned entry);
+
+private:
+    friend struct Ops;
+    std::string directory_;
+    HWND main_window_ = 0;
+    HMODULE module_ = 0;
+    HMODULE ai_playr_ = 0;
+    DWORD load_error_ = 0;
+    Mission** g_pMission_ = nullptr;
+    Mission* mission_ = nullptr;
+    std::map<uint32_t, std::vector<void*>> tables_;
+    std::vector<uint8_t> state_;
+    std::map<uint32_t, bool> addons_;
+    std::map<uint32_t, std::vector<HookProc>> hooks_;
+    std::vector<Call> journal_;
+    int unexpected_ = 0;
+    uintptr_t module_base_ = 0, module_end_ = 0;
+    void (*stop_entry_)(void) = nullptr;
+    void (*start_entry_)(void) = nullptr;
+};
+
+} // namespace vantor

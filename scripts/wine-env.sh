@@ -1,0 +1,36 @@
+# Sourced: sets up Wine for one build folder. KIV_WINE_ROOT names the folder that holds the prefix.
+: "${KIV_WINE_ROOT:=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/build}"
+export WINEPREFIX="$KIV_WINE_ROOT/wineprefix"
+export WINEDEBUG=-all
+export WINEARCH=win64
+export WINEDLLOVERRIDES="mscoree,mshtml="
+WINE=/usr/lib/wine/wine64
+export WINESERVER=/usr/lib/wine/wineserver64
+[ -x "$WINE" ] || WINE=$(command -v wine64 || command -v wine)
+
+# Creates the prefix once and selects the null display driver unless a real display is wanted.
+kiv_wine_prefix() {
+  if [ ! -f "$WINEPREFIX/.kiv-ready" ]; then
+    mkdir -p "$WINEPREFIX"
+    "$WINE" wineboot -i >"$KIV_WINE_ROOT/wineboot.log" 2>&1 || true
+    touch "$WINEPREFIX/.kiv-ready"
+  fi
+  if [ "${KIV_WINE_DISPLAY:-null}" = null ]; then
+    "$WINE" reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >>"$KIV_WINE_ROOT/wineboot.log" 2>&1
+  else
+    "$WINE" reg delete 'HKCU\Software\Wine\Drivers' /v Graphics /f >>"$KIV_WINE_ROOT/wineboot.log" 2>&1 || true
+  fi
+}
+
+# Keeps one wineserver and Wine's services alive, with their output away from the caller's pipes.
+kiv_wine_start() {
+  mkdir -p "$KIV_WINE_ROOT"
+  "$WINESERVER" -p </dev/null >>"$KIV_WINE_ROOT/wineserver.log" 2>&1 || true
+  kiv_wine_prefix
+  "$WINE" wineboot </dev/null >>"$KIV_WINE_ROOT/wineboot.log" 2>&1 || true
+}
+
+kiv_wine_stop() {
+  "$WINESERVER" -k >/dev/null 2>&1 || true
+  "$WINESERVER" -w >/dev/null 2>&1 || true
+}

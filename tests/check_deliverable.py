@@ -1,0 +1,77 @@
+#!/usr/bin/env python3
+"""Checks the 32-bit Kiv_Weather.dll from the file: machine, exports by name, and the import table."""
+import sys
+import pefile
+
+GCC = {
+    "_ZN11MissionTimeC1Ev", "_ZN11MissionTimeC2Ev", "_ZN11MissionTimeC1ERKS_", "_ZN11MissionTimeC2ERKS_",
+    "_ZN11MissionTimeD1Ev", "_ZN11MissionTimeD2Ev", "_ZN11MissionTimeaSERKS_", "_ZNK11MissionTimeeqERKS_",
+    "_ZNK11MissionTimeneERKS_", "_ZNK11MissionTimeltERKS_", "_ZNK11MissionTimegtERKS_",
+    "_ZN11MissionTime4InitEjjj", "_ZNK11MissionTime7IsValidEv", "_ZNK11MissionTime7GetHourEv",
+    "_ZNK11MissionTime9GetMinuteEv", "_ZNK11MissionTime9GetSecondEv", "_ZN11MissionTime7FromStrEPKc",
+    "_ZNK11MissionTime5ToStrEPcb", "_ZN6CEventaSERKS_", "_ZN8WaypointaSERKS_",
+}
+# Microsoft-decorated name -> the member it must share an address with (None: a constructor shim).
+MSVC = {
+    "??0MissionTime@@QAE@XZ": None,
+    "??0MissionTime@@QAE@ABV0@@Z": None,
+    "??1MissionTime@@QAE@XZ": "_ZN11MissionTimeD1Ev",
+    "??4MissionTime@@QAEAAV0@ABV0@@Z": "_ZN11MissionTimeaSERKS_",
+    "??8MissionTime@@QBE_NABV0@@Z": "_ZNK11MissionTimeeqERKS_",
+    "??9MissionTime@@QBE_NABV0@@Z": "_ZNK11MissionTimeneERKS_",
+    "??MMissionTime@@QBE_NABV0@@Z": "_ZNK11MissionTimeltERKS_",
+    "??OMissionTime@@QBE_NABV0@@Z": "_ZNK11MissionTimegtERKS_",
+    "?Init@MissionTime@@QAE_NIII@Z": "_ZN11MissionTime4InitEjjj",
+    "?IsValid@MissionTime@@QBE_NXZ": "_ZNK11MissionTime7IsValidEv",
+    "?GetHour@MissionTime@@QBEIXZ": "_ZNK11MissionTime7GetHourEv",
+    "?GetMinute@MissionTime@@QBEIXZ": "_ZNK11MissionTime9GetMinuteEv",
+    "?GetSecond@MissionTime@@QBEIXZ": "_ZNK11MissionTime9GetSecondEv",
+    "?FromStr@MissionTime@@QAE_NPBD@Z": "_ZN11MissionTime7FromStrEPKc",
+    "?ToStr@MissionTime@@QBEXPAD_N@Z": "_ZNK11MissionTime5ToStrEPcb",
+    "??4CEvent@@QAEAAV0@ABV0@@Z": "_ZN6CEventaSERKS_",
+    "??4Waypoint@@QAEAAV0@ABV0@@Z": "_ZN8WaypointaSERKS_",
+}
+EXPECTED_EXPORTS = {"Linkage", "ImportTable", "DllGetVersion"} | GCC | set(MSVC)
+SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "gdi32.dll", "version.dll", "msvcrt.dll", "advapi32.dll",
+               "comctl32.dll", "shell32.dll", "ole32.dll"}
+HOST_ORDINALS = {"ai_playr.dll": {489, 79, 150, 187}, "vntres.dll": {506}}
+
+failures = []
+
+
+def check(cond, what):
+    if not cond:
+        failures.append(what)
+
+
+pe = pefile.PE(sys.argv[1])
+check(pe.FILE_HEADER.Machine == pefile.MACHINE_TYPE["IMAGE_FILE_MACHINE_I386"], "not a 32-bit x86 image")
+check(pe.is_dll(), "not a DLL")
+
+exports = {e.name.decode(): e.address for e in pe.DIRECTORY_ENTRY_EXPORT.symbols if e.name}
+missing = EXPECTED_EXPORTS - set(exports)
+extra = set(exports) - EXPECTED_EXPORTS
+check(not missing, f"missing exports: {sorted(missing)}")
+check(not extra, f"unexpected exports: {sorted(extra)}")
+for msvc, gcc in MSVC.items():
+    if gcc and msvc in exports and gcc in exports:
+        check(exports[msvc] == exports[gcc], f"{msvc} is not an alias of {gcc}")
+
+imports = {}
+for d in pe.DIRECTORY_ENTRY_IMPORT:
+    imports[d.dll.decode().lower()] = d.imports
+for dll, entries in imports.items():
+    if dll in HOST_ORDINALS:
+        for imp in entries:
+            check(imp.import_by_ordinal, f"{dll} imported by name: {imp.name}")
+            check(imp.ordinal in HOST_ORDINALS[dll], f"{dll} ordinal {imp.ordinal} is not one the host exports")
+    else:
+        check(dll in SYSTEM_DLLS, f"imports {dll}, which is not a Windows system DLL")
+check("ai_playr.dll" in imports and {i.ordinal for i in imports["ai_playr.dll"]} == HOST_ORDINALS["ai_playr.dll"],
+      "ai_playr.dll must be imported by ordinals 489, 79, 150 and 187")
+
+print(f"{sys.argv[1]}: {len(exports)} exports; imports " +
+      ", ".join(f"{k} ({len(v)})" for k, v in sorted(imports.items())))
+for f in failures:
+    print("FAIL:", f)
+sys.exit(1 if failures else 0)

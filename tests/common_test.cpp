@@ -1,0 +1,149 @@
+// The module's own code linked into this program: debug log, heap and string helpers, the version
+// gate and the start-up read of the configuration file, with their platform calls intercepted.
+#include "fixture.h"
+#include "common/debug.h"
+#include "module/globals.h"
+#include <string.h>
+
+class ModuleCode : public ModuleTest {
+protected:
+    void SetUp() override
+    {
+        ModuleTest::SetUp();
+        intercept::install(GetModuleHandleA(NULL));
+        intercept::reset();
+        __g_enable_debug = 1;
+    }
+};
+
+TEST_F(ModuleCode, DebugLineCarriesTheLocalTimeAndTheMessage)
+{
+    struct Case {
+        WORD y, mo, d, h, mi, s;
+        const char* stamp;
+    } cases[] = { { 2003, 5, 7, 9, 4, 2, "2003-05-07 09:04:02" }, { 2003, 12, 31, 23, 59, 59, "2003-12-31 23:59:59" } };
+    for (const auto& c : cases) {
+        intercept::reset();
+        intercept::set_clock(c.y, c.mo, c.d, c.h, c.mi, c.s);
+        int n = __x_dbg("TQZ305I MRU WRITE INDEX(%d) VALUE(%s)\n", 0, "47.500000,-122.250000,304.80,90.00");
+        const std::string message = "TQZ305I MRU WRITE INDEX(0) VALUE(47.500000,-122.250000,304.80,90.00)\n";
+        EXPECT_EQ(n, (int)message.size());
+        ASSERT_EQ(intercept::debug_lines().size(), 1u);
+        EXPECT_EQ(intercept::debug_lines()[0], std::string(c.stamp) + "  " + message);
+        EXPECT_STREQ(__x_Timestamp(), c.stamp);
+    }
+}
+
+TEST_F(ModuleCode, DebugOffOrEmptyWritesNothing)
+{
+    __g_enable_debug = 0;
+    EXPECT_EQ(__x_dbg("TQZ999I RET(%f)\n", 1.0), 0);
+    __g_enable_debug = 1;
+    EXPECT_EQ(__x_dbg("%s", ""), 0);
+    EXPECT_TRUE(intercept::debug_lines().empty());
+}
+
+TEST_F(ModuleCode, LongestMessageFitsAndOneMoreIsDroppedWhole)
+{
+    std::string fits(4074, 'x');
+    EXPECT_EQ(__x_dbg("%s", fits.c_str()), 4074);
+    ASSERT_EQ(intercept::debug_lines().size(), 1u);
+    EXPECT_EQ(intercept::debug_lines()[0].size(), 21u + 4074u);
+    EXPECT_EQ(intercept::debug_lines()[0].substr(21), fits);
+
+    std::string too_long(4075, 'y');
+    EXPECT_LT(__x_dbg("%s", too_long.c_str()), 0);
+    EXPECT_EQ(intercept::debug_lines().size(), 1u);
+}
+
+TEST_F(ModuleCode, HeapAndStringHelpers)
+{
+    unsigned char* block = (unsigned char*)__x_alloc(1080);
+    ASSERT_NE(block, nullptr);
+    for (int i = 0; i < 1080; ++i) ASSERT_EQ(block[i], 0) << "byte " << i;
+    EXPECT_EQ(intercept::live_blocks(), 1);
+    EXPECT_NE(__x_free(block), 0);
+    EXPECT_EQ(intercept::live_blocks(), 0);
+
+    SetLastError(0);
+    EXPECT_EQ(__x_free(nullptr), 0);
+    EXPECT_EQ(GetLastError(), 87u);
+
+    SetLastError(0);
+    EXPECT_EQ(__x_strlen(nullptr), 0u);
+    EXPECT_EQ(GetLastError(), 87u);
+    EXPECT_EQ(__x_strlen(""), 0u);
+    EXPECT_EQ(__x_strlen("Kiv"), 3u);
+
+    intercept::fail_allocation(1);
+    SetLastError(0);
+    EXPECT_EQ(__x_alloc(16), nullptr);
+    EXPECT_EQ(GetLastError(), 8u);
+}
+
+// This program's version resource says 7.50.0.0.
+TEST_F(ModuleCode, VersionGateComparesMajorAndMinorAndFreesItsBuffer)
+{
+    EXPECT_EQ(__x_validate_simulator_version(7, 50), 1);
+    EXPECT_EQ(intercept::live_blocks(), 0);
+
+    SetLastError(0);
+    EXPECT_EQ(__x_validate_simulator_version(7, 51), 0);
+    EXPECT_EQ(GetLastError(), 1154u);
+    EXPECT_EQ(__x_validate_simulator_version(8, 50), 0);
+    EXPECT_EQ(intercept::live_blocks(), 0);
+    EXPECT_GE(intercept::allocations(), 3);
+
+    intercept::fail_allocation(1);
+    EXPECT_EQ(__x_validate_simulator_version(7, 50), 0);
+    EXPECT_EQ(intercept::live_blocks(), 0);
+}
+
+// The five switches, read by the profile functions' own rules from real files.
+struct SwitchCase {
+    const char* name;
+    const char* file;    // null: no file at all
+    int debug, systime, sequential, zavuz, change_display;
+};
+
+TEST_F(ModuleCode, SwitchesReadWithDefaultsAndWindowsProfileRules)
+{
+    const SwitchCase cases[] = {
+        { "no file", nullptr, 0, 0, 0, 1, 0 },
+        { "empty file", "", 0, 0, 0, 1, 0 },
+        { "all on", "[Main]\nEnableDebug=TRUE\nSystemTime=1\nSequentialAircraftDisplay=True\nLoadZavuz=1\n"
+                    "[MissionBuilder]\nChangeDisplay=tRuE\n", 1, 1, 1, 1, 1 },
+        { "lower-case section, key and value", "[main]\nenabledebug=true\n", 1, 0, 0, 1, 0 },
+        { "yes and 2 are off", "[Main]\nEnableDebug=yes\nSystemTime=2\n", 0, 0, 0, 1, 0 },
+        { "zavuz off by 0", "[Main]\nLoadZavuz=0\n", 0, 0, 0, 0, 0 },
+        { "empty value is off, even for the default-on switch", "[Main]\nLoadZavuz=\n", 0, 0, 0, 0, 0 },
+        { "spaces around the value", "[Main]\nEnableDebug = TRUE \n", 1, 0, 0, 1, 0 },
+        { "key in the wrong section", "[MissionBuilder]\nEnableDebug=TRUE\n[Main]\nChangeDisplay=TRUE\n", 0, 0, 0, 1, 0 },
+        { "unknown keys are ignored", "[Main]\nWeather=1\nEnableDebug=1\n[Other]\nLoadZavuz=0\n", 1, 0, 0, 1, 0 },
+    };
+    int index = 0;
+    for (const auto& c : cases) {
+        // A file of its own per case: the profile functions may cache a file they have read.
+        std::string file = ".\\case" + std::to_string(index++) + ".cfg";
+        if (c.file) write_file(dir + "\\" + file.substr(2), c.file);
+        __g_enable_debug = 7;
+        __g_systime = __g_sequential_display = __g_load_zavuz = __g_change_display_for_builder = 7;
+        __x_getconfigurationinformation(file.c_str());
+        EXPECT_EQ(__g_enable_debug, c.debug) << c.name;
+        EXPECT_EQ(__g_systime, c.systime) << c.name;
+        EXPECT_EQ(__g_sequential_display, c.sequential) << c.name;
+        EXPECT_EQ(__g_load_zavuz, c.zavuz) << c.name;
+        EXPECT_EQ(__g_change_display_for_builder, c.change_display) << c.name;
+    }
+    __g_systime = 5;
+    __x_getconfigurationinformation(nullptr);
+    EXPECT_EQ(__g_systime, 5) << "no file name: nothing is read";
+}
+
+TEST_F(ModuleCode, ConfigurationFileIsTheOneInTheWorkingDirectory)
+{
+    EXPECT_STREQ(__g_config_file, ".\\Kiv_Weather.cfg");
+    write_config("[Main]\nSystemTime=TRUE\n");
+    __x_getconfigurationinformation(__g_config_file);
+    EXPECT_EQ(__g_systime, 1);
+}

@@ -1,0 +1,234 @@
+// The module in the stand-in host: loading, the records the host reads, start, stop, version query.
+#include "fixture.h"
+#include <shlwapi.h>
+#include <string.h>
+
+struct LinkageView {
+    uint32_t module_id;
+    void (*start)(void);
+    void (*stop)(void);
+    uint32_t reserved[5];
+};
+struct ImportView {
+    uint32_t id;
+    void* ptr;
+};
+
+using Frame = ModuleTest;
+
+TEST_F(Frame, StartRegistersThenHooksAndStopUndoesItInOrder)
+{
+    write_config("[Main]\nLoadZavuz=0\n");
+    load();
+    auto* linkage = (LinkageView*)GetProcAddress(host->module(), "Linkage");
+    start();
+
+    const auto& j = host->journal();
+    std::vector<std::string> expected = { "load", "ModuleInit", "host_register_module", "host_get_main_window",
+                                          "host_get_directory", "host_add_hook", "host_add_hook", "host_add_hook" };
+    ASSERT_EQ(call_names(), expected);
+    EXPECT_EQ(j[2].args[0], (uint64_t)(uintptr_t)linkage);
+    const uint64_t instance_var = j[2].args[1];
+    EXPECT_EQ(j[5].args[0], 0x14u);
+    EXPECT_EQ(j[6].args[0], 0x0bu);
+    EXPECT_EQ(j[7].args[0], 0x1du);
+    EXPECT_EQ(host->module_hooks(), 3u);
+    // The host wrote the module's own instance into the variable it was given.
+    EXPECT_EQ(*(HINSTANCE*)(uintptr_t)instance_var, (HINSTANCE)host->module());
+
+    size_t mark = j.size();
+    host->stop();
+    started = false;
+    std::vector<std::string> expected_stop = { "ModuleDeinit", "host_remove_hook", "host_remove_hook",
+                                               "host_remove_hook", "host_unregister_module" };
+    ASSERT_EQ(call_names(mark), expected_stop);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(j[mark + 1 + i].args, j[5 + i].args) << "stop removes the hook start added, kind and procedure";
+    }
+    EXPECT_EQ(j[mark + 4].args[0], instance_var);
+    EXPECT_EQ(host->module_hooks(), 0u);
+    host->unload();
+}
+
+TEST_F(Frame, LinkageAndImportTableAreWhatTheHostReads)
+{
+    load();
+    auto* linkage = (LinkageView*)GetProcAddress(host->module(), "Linkage");
+    auto* imports = (ImportView*)GetProcAddress(host->module(), "ImportTable");
+    ASSERT_TRUE(linkage && imports);
+    EXPECT_EQ(linkage->module_id, 0x2370u);
+    for (uint32_t r : linkage->reserved) EXPECT_EQ(r, 0u);
+    auto base = (uintptr_t)host->module();
+    EXPECT_GT((uintptr_t)linkage->start, base);
+    EXPECT_GT((uintptr_t)linkage->stop, base);
+    EXPECT_NE((void*)linkage->start, (void*)linkage->stop);
+
+    const uint32_t order[] = { 0x01, 0x02, 0x04, 0x03, 0x2c, 0x26, 0x17, 0x25, 0x12, 0x14, 0x11, 0x2376, 0x2379, 0 };
+    for (size_t i = 0; i < 14; ++i) {
+        EXPECT_EQ(imports[i].id, order[i]) << "pair " << i;
+        if (order[i] == 0x02) EXPECT_EQ(imports[i].ptr, host->state());
+        else if (order[i] == 0x2376 || order[i] == 0x2379 || order[i] == 0) EXPECT_EQ(imports[i].ptr, nullptr);
+        else EXPECT_EQ(imports[i].ptr, (void*)host->table(order[i])) << std::hex << order[i];
+    }
+}
+
+TEST_F(Frame, HostDirectoryAndMainWindowReachTheModule)
+{
+    start();
+    auto dirs = host->calls("host_get_directory");
+    ASSERT_EQ(dirs.size(), 1u);
+    char* buffer = (char*)(uintptr_t)dirs[0].args[0];
+    EXPECT_STREQ(buffer, dir.c_str());
+    auto mw = host->calls("host_get_main_window");
+    ASSERT_EQ(mw.size(), 1u);
+    EXPECT_EQ(*(HWND*)(uintptr_t)mw[0].args[0], host->main_window());
+}
+
+TEST_F(Frame, HookOfKind1DDoesNothing)
+{
+    start();
+    size_t mark = host->journal().size();
+    host->fire(0x1d, 1, 2);
+    host->event(0x25);
+    host->command(0x1234);
+    EXPECT_EQ(host->journal().size(), mark);
+}
+
+struct VersionCase {
+    DWORD size;
+    HRESULT result;
+    bool writes_version2;
+};
+
+TEST_F(Frame, DllGetVersionAnswersByStructureSize)
+{
+    load();
+    auto get = (HRESULT(CALLBACK*)(DLLVERSIONINFO*))GetProcAddress(host->module(), "DllGetVersion");
+    ASSERT_NE(get, nullptr);
+    const VersionCase cases[] = { { 20, S_OK, false }, { 32, S_OK, true }, { 24, E_INVALIDARG, false },
+                                  { 0, E_INVALIDARG, false }, { 36, E_INVALIDARG, false } };
+    for (const auto& c : cases) {
+        unsigned char raw[64];
+        memset(raw, 0xAB, sizeof raw);
+        memcpy(raw, &c.size, 4);
+        unsigned char before[64];
+        memcpy(before, raw, sizeof raw);
+        EXPECT_EQ(get((DLLVERSIONINFO*)raw), c.result) << "size " << c.size;
+        auto* v = (DLLVERSIONINFO2*)raw;
+        if (c.result == S_OK) {
+            EXPECT_EQ(v->info1.dwMajorVersion, 7u);
+            EXPECT_EQ(v->info1.dwMinorVersion, 5u);
+            EXPECT_EQ(v->info1.dwBuildNumber, 3067u);
+            EXPECT_EQ(v->info1.dwPlatformID, (DWORD)DLLVER_PLATFORM_WINDOWS);
+            if (c.writes_version2) {
+                EXPECT_EQ(v->dwFlags, 0u);
+                EXPECT_EQ(v->ullVersion, 0x0007000500070BFBull);
+            } else {
+                EXPECT_EQ(0, memcmp(raw + 20, before + 20, sizeof raw - 20)) << "size 20 writes past its structure";
+            }
+        } else {
+            EXPECT_EQ(0, memcmp(raw, before, sizeof raw)) << "size " << c.size << " changed the structure";
+        }
+    }
+}
+
+// The module's entry point agrees to load only beside an executable of file version 7.50.x.x.
+struct GateCase {
+    const char* program;
+    bool loads;
+};
+
+TEST_F(Frame, LoadsOnlyBesideHostVersion750)
+{
+    const GateCase cases[] = { { "gate_7_50_0_0.exe", true },  { "gate_7_50_12_3.exe", true },
+                               { "gate_7_49_0_0.exe", false }, { "gate_7_51_0_0.exe", false },
+                               { "gate_8_50_0_0.exe", false }, { "gate_none.exe", false } };
+    for (const auto& c : cases) {
+        std::string cmd = "\"" + exe_directory() + "\\" + c.program + "\" \"" + dll + "\"";
+        STARTUPINFOA si = { sizeof si };
+        PROCESS_INFORMATION pi = {};
+        ASSERT_TRUE(CreateProcessA(NULL, &cmd[0], NULL, NULL, FALSE, 0, NULL, NULL, &si, &pi)) << c.program;
+        ASSERT_EQ(WaitForSingleObject(pi.hProcess, 30000), WAIT_OBJECT_0) << c.program;
+        DWORD code = 99;
+        GetExitCodeProcess(pi.hProcess, &code);
+        CloseHandle(pi.hProcess);
+        CloseHandle(pi.hThread);
+        EXPECT_EQ(code == 0, c.loads) << c.program << " exit code " << code;
+    }
+}
+
+TEST_F(Frame, ExportedMissionTimeWorksAcrossTheModuleBoundary)
+{
+    load();
+    HMODULE m = host->module();
+    auto ctor = (void (*)(void*))GetProcAddress(m, "_ZN11MissionTimeC1Ev");
+    auto from = (bool (*)(void*, const char*))GetProcAddress(m, "_ZN11MissionTime7FromStrEPKc");
+    auto to = (void (*)(const void*, char*, bool))GetProcAddress(m, "_ZNK11MissionTime5ToStrEPcb");
+    auto ne = (bool (*)(const void*, const void*))GetProcAddress(m, "_ZNK11MissionTimeneERKS_");
+    auto lt = (bool (*)(const void*, const void*))GetProcAddress(m, "_ZNK11MissionTimeltERKS_");
+    ASSERT_TRUE(ctor && from && to && ne && lt);
+    unsigned a[3] = { 9, 9, 9 }, b[3];
+    ctor(a);
+    EXPECT_EQ(a[0] | a[1] | a[2], 0u);
+    ctor(b);
+    EXPECT_TRUE(from(a, "10:20:30"));
+    EXPECT_TRUE(from(b, "10:21:31"));
+    char text[16];
+    to(a, text, true);
+    EXPECT_STREQ(text, "10:20:30");
+    EXPECT_TRUE(ne(a, b));
+    EXPECT_TRUE(lt(a, b));
+    EXPECT_FALSE(ne(a, a));
+}
+
+// The stand-in host itself: hooks in registration order, removal during a round, loud wrong entries.
+static std::vector<int> g_order;
+static vantor::Host* g_host_for_hooks;
+static void hook_a(uintptr_t, uintptr_t);
+static void hook_b(uintptr_t, uintptr_t) { g_order.push_back(2); }
+static void hook_c(uintptr_t, uintptr_t) { g_order.push_back(3); }
+static void hook_a(uintptr_t, uintptr_t)
+{
+    g_order.push_back(1);
+    auto remove = (void (*)(uint32_t, vantor::HookProc))g_host_for_hooks->table(0x04)[7];
+    remove(0x01, hook_b);
+}
+
+TEST(StandinHost, HooksRunInOrderAndMayBeRemovedDuringARound)
+{
+    vantor::Host host(exe_directory());
+    g_host_for_hooks = &host;
+    g_order.clear();
+    auto add = (void (*)(uint32_t, vantor::HookProc))host.table(0x04)[6];
+    add(0x01, hook_a);
+    add(0x01, hook_b);
+    add(0x01, hook_c);
+    host.tick();
+    EXPECT_EQ(g_order, (std::vector<int>{ 1, 3 }));
+    g_order.clear();
+    host.tick();
+    EXPECT_EQ(g_order, (std::vector<int>{ 1, 3 }));
+}
+
+TEST(StandinHost, UnknownEntryIsRecordedLoudly)
+{
+    vantor::Host host(exe_directory());
+    auto entry = (intptr_t (*)(void))host.table(0x26)[19];
+    entry();
+    EXPECT_EQ(host.unexpected_calls(), 1);
+    EXPECT_EQ(host.journal().back().name, "UNEXPECTED host module 0x26 entry 19");
+}
+
+TEST(StandinHost, MissionIsPublishedThroughAiPlayr)
+{
+    vantor::Host host(exe_directory());
+    HMODULE ai = GetModuleHandleA("ai_playr.dll");
+    ASSERT_NE(ai, nullptr);
+    auto** current = (void**)GetProcAddress(ai, MAKEINTRESOURCEA(489));
+    ASSERT_NE(current, nullptr);
+    EXPECT_EQ(*current, nullptr);
+    void* m = host.create_mission();
+    EXPECT_EQ(*current, m);
+    host.destroy_mission();
+    EXPECT_EQ(*current, nullptr);
+}

@@ -1,0 +1,86 @@
+#include "fixture.h"
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+std::string exe_directory()
+{
+    char path[MAX_PATH];
+    GetModuleFileNameA(NULL, path, MAX_PATH);
+    return fs::path(path).parent_path().string();
+}
+
+std::string read_file(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void write_file(const std::string& path, const std::string& text)
+{
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+}
+
+void ModuleTest::SetUp()
+{
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string(info->test_suite_name()) + "." + info->name();
+    for (char& c : name)
+        if (c == '/' || c == '\\' || c == ':') c = '_';
+    fs::path root = fs::path(exe_directory()) / "runs" / name;
+    std::error_code ec;
+    fs::remove_all(root, ec);
+    fs::create_directories(root / "MODULES");
+    dir = root.string();
+    dll = (root / "MODULES" / "Kiv_Weather.dll").string();
+    fs::copy_file(fs::path(exe_directory()) / "Kiv_Weather.dll", dll, fs::copy_options::overwrite_existing);
+    SetCurrentDirectoryA(dir.c_str());
+    intercept::reset();
+    host = std::make_unique<vantor::Host>(dir);
+}
+
+void ModuleTest::TearDown()
+{
+    if (host && host->module()) {
+        if (started) stop();
+        else host->unload();
+    }
+    if (host) EXPECT_EQ(host->unexpected_calls(), 0) << "the module called host entries that no operation stands behind";
+    host.reset();
+    SetCurrentDirectoryA(exe_directory().c_str());
+}
+
+void ModuleTest::write_config(const std::string& text) { write_file(config_path(), text); }
+
+void ModuleTest::load()
+{
+    ASSERT_TRUE(host->load(dll)) << "load error " << host->load_error();
+    intercept::install(host->module());
+}
+
+void ModuleTest::start()
+{
+    if (!host->module()) load();
+    host->start();
+    started = true;
+}
+
+void ModuleTest::stop()
+{
+    host->stop();
+    started = false;
+    host->unload();
+}
+
+std::vector<std::string> ModuleTest::call_names(size_t from) const
+{
+    std::vector<std::string> names;
+    const auto& j = host->journal();
+    for (size_t i = from; i < j.size(); ++i) names.push_back(j[i].name);
+    return names;
+}

@@ -1,0 +1,35 @@
+// Every test gets its own host directory (also the working directory, where the configuration file
+// lives), a fresh copy of the module in its MODULES folder, a new stand-in host and a clean journal.
+#pragma once
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+#include <vector>
+#include "vantor_host.h"
+#include "intercept.h"
+
+std::string exe_directory();
+std::string read_file(const std::string& path);
+void write_file(const std::string& path, const std::string& text);
+
+class ModuleTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Writes .\Kiv_Weather.cfg in the host directory.
+    void write_config(const std::string& text);
+    std::string config_path() const { return dir + "\\Kiv_Weather.cfg"; }
+
+    void load();    // loads the module and intercepts its imports
+    void start();   // loads if needed, then ModuleInit
+    void stop();    // ModuleDeinit, then unload
+
+    // Names of the journal's calls, in order, from index `from`.
+    std::vector<std::string> call_names(size_t from = 0) const;
+
+    std::string dir;                        // host directory and working directory
+    std::string dll;                        // the module copy this test loads
+    std::unique_ptr<vantor::Host> host;
+    bool started = false;
+};

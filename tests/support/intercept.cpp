@@ -1,0 +1,109 @@
+#include "intercept.h"
+#include <string.h>
+#include <set>
+
+namespace intercept {
+
+static bool g_clock_set;
+static SYSTEMTIME g_clock;
+static std::vector<std::string> g_lines;
+static int g_fail_at;
+static int g_allocations;
+static std::set<void*> g_live;
+
+// The system's own entries, taken from kernel32 itself: a program's reference to ::HeapAlloc may be a
+// stub that jumps through the very import slot that gets patched.
+template <typename F>
+static F system_entry(const char* name)
+{
+    return reinterpret_cast<F>(GetProcAddress(GetModuleHandleA("kernel32.dll"), name));
+}
+static auto real_GetLocalTime = system_entry<void (WINAPI*)(LPSYSTEMTIME)>("GetLocalTime");
+static auto real_HeapAlloc = system_entry<LPVOID (WINAPI*)(HANDLE, DWORD, SIZE_T)>("HeapAlloc");
+static auto real_HeapFree = system_entry<BOOL (WINAPI*)(HANDLE, DWORD, LPVOID)>("HeapFree");
+
+static void WINAPI fake_GetLocalTime(LPSYSTEMTIME t)
+{
+    if (g_clock_set) *t = g_clock;
+    else real_GetLocalTime(t);
+}
+
+static void WINAPI fake_OutputDebugStringA(LPCSTR text)
+{
+    g_lines.push_back(text ? text : "");
+}
+
+static LPVOID WINAPI fake_HeapAlloc(HANDLE heap, DWORD flags, SIZE_T bytes)
+{
+    ++g_allocations;
+    if (g_fail_at && g_allocations == g_fail_at) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return NULL;
+    }
+    void* p = real_HeapAlloc(heap, flags, bytes);
+    if (p) g_live.insert(p);
+    return p;
+}
+
+static BOOL WINAPI fake_HeapFree(HANDLE heap, DWORD flags, LPVOID block)
+{
+    g_live.erase(block);
+    return real_HeapFree(heap, flags, block);
+}
+
+void* patch_import(HMODULE module, const char* dll, const char* function, void* replacement)
+{
+    auto* base = reinterpret_cast<char*>(module);
+    auto* dos = reinterpret_cast<IMAGE_DOS_HEADER*>(base);
+    auto* nt = reinterpret_cast<IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+    const auto& dir = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+    if (!dir.VirtualAddress) return nullptr;
+    for (auto* d = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + dir.VirtualAddress); d->Name; ++d) {
+        if (_stricmp(base + d->Name, dll) != 0) continue;
+        auto* names = reinterpret_cast<IMAGE_THUNK_DATA*>(base + (d->OriginalFirstThunk ? d->OriginalFirstThunk : d->FirstThunk));
+        auto* slots = reinterpret_cast<IMAGE_THUNK_DATA*>(base + d->FirstThunk);
+        for (; names->u1.AddressOfData; ++names, ++slots) {
+            if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal)) continue;
+            auto* by_name = reinterpret_cast<IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData);
+            if (strcmp(reinterpret_cast<const char*>(by_name->Name), function) != 0) continue;
+            DWORD old;
+            VirtualProtect(&slots->u1.Function, sizeof(void*), PAGE_READWRITE, &old);
+            void* previous = reinterpret_cast<void*>(slots->u1.Function);
+            slots->u1.Function = reinterpret_cast<ULONG_PTR>(replacement);
+            VirtualProtect(&slots->u1.Function, sizeof(void*), old, &old);
+            return previous;
+        }
+    }
+    return nullptr;
+}
+
+void install(HMODULE module)
+{
+    patch_import(module, "kernel32.dll", "GetLocalTime", (void*)&fake_GetLocalTime);
+    patch_import(module, "kernel32.dll", "OutputDebugStringA", (void*)&fake_OutputDebugStringA);
+    patch_import(module, "kernel32.dll", "HeapAlloc", (void*)&fake_HeapAlloc);
+    patch_import(module, "kernel32.dll", "HeapFree", (void*)&fake_HeapFree);
+}
+
+void reset()
+{
+    g_clock_set = false;
+    g_lines.clear();
+    g_fail_at = 0;
+    g_allocations = 0;
+    g_live.clear();
+}
+
+void set_clock(WORD year, WORD month, WORD day, WORD hour, WORD minute, WORD second)
+{
+    g_clock = SYSTEMTIME{ year, month, 0, day, hour, minute, second, 0 };
+    g_clock_set = true;
+}
+
+void clear_clock() { g_clock_set = false; }
+const std::vector<std::string>& debug_lines() { return g_lines; }
+void fail_allocation(int nth) { g_fail_at = nth ? g_allocations + nth : 0; }
+int allocations() { return g_allocations; }
+int live_blocks() { return (int)g_live.size(); }
+
+} // namespace intercept
