@@ -13,3 +13,6 @@ extern "C" __attribute__((thiscall)) MissionTime* kiv_msvc_MissionTime_copy(Miss
 {
     return new (self) MissionTime(*other);
 }
+
+// Other modules allocate the value themselves: three unsigned fields, nothing else.
+static_assert(sizeof(MissionTime) == 12, "MissionTime is 12 bytes");
