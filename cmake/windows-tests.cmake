@@ -21,7 +21,7 @@ endforeach()
 target_link_libraries(vntres PRIVATE user32)
 
 # The stand-in host.
-add_library(vantor_host STATIC host/vantor_host.cpp)
+add_library(vantor_host STATIC host/vantor_host.cpp host/host_menu.cpp host/host_game.cpp)
 target_include_directories(vantor_host PUBLIC ${CMAKE_SOURCE_DIR}/host)
 target_link_libraries(vantor_host PUBLIC user32 gdi32 version)
 add_dependencies(vantor_host ai_playr vntres Kiv_Weather)
@@ -37,7 +37,7 @@ set(gtest_disable_pthreads ON CACHE BOOL "" FORCE)
 add_subdirectory(${GOOGLETEST_SOURCE} googletest EXCLUDE_FROM_ALL)
 
 # Test support: the fixture with a freshly loaded module, interception of the module's imports.
-add_library(kiv_testing STATIC tests/support/fixture.cpp tests/support/intercept.cpp)
+add_library(kiv_testing STATIC tests/support/fixture.cpp tests/support/intercept.cpp tests/support/ui.cpp)
 target_include_directories(kiv_testing PUBLIC ${CMAKE_SOURCE_DIR}/tests/support ${CMAKE_SOURCE_DIR})
 target_link_libraries(kiv_testing PUBLIC vantor_host GTest::gtest)
 

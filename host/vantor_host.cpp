@@ -116,6 +116,26 @@ struct Ops {
 
 static LRESULT CALLBACK main_window_proc(HWND w, UINT msg, WPARAM wp, LPARAM lp)
 {
+    switch (msg) {
+    case WM_COMMAND:
+        // A menu item the pilot chose goes to the command hooks.
+        if (HIWORD(wp) == 0 && lp == 0 && g_current) {
+            g_current->fire(0x0b, LOWORD(wp), 0);
+            return 0;
+        }
+        break;
+    case WM_PAINT: {
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(w, &ps);
+        if (g_current && !g_current->last_message.empty()) {
+            RECT r;
+            GetClientRect(w, &r);
+            DrawTextA(dc, g_current->last_message.c_str(), -1, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+        }
+        EndPaint(w, &ps);
+        return 0;
+    }
+    }
     return DefWindowProcA(w, msg, wp, lp);
 }
 
@@ -149,6 +169,8 @@ Host::Host(const std::string& directory) : directory_(directory), state_(STATE_B
     RegisterClassA(&wc);
     main_window_ = CreateWindowA("VantorMainWindow", "Vantor", WS_OVERLAPPEDWINDOW, 0, 0, 800, 600,
                                  NULL, NULL, wc.hInstance, NULL);
+    build_menu_bar();
+    install_game_ops();
 
     ai_playr_ = LoadLibraryA("ai_playr.dll");
     if (ai_playr_)

@@ -71,16 +71,52 @@ public:
     void destroy_mission();
     Mission* mission() const;
 
+    // Game state.
+    int game_mode = 0;                         // 1 single missions, 3 quick combat, 4 free flight, 5 closed
+    int screen = -1;                           // last screen gone to
+    uint32_t situational[6] = {};              // word 0: tactical display shown
+    bool situational_present = true;           // host_get_situational_options gives null when false
+    int tactical_filter = 0;
+    bool tactical_filter_known = true;         // host_get_tactical_filter stores nothing when false
+    int32_t player_status[5] = {};             // first value: guns
+    int score = 0;
+    double diagnostic_result = 42.5;
+    std::string last_message;                  // last host_show_message text, drawn in the main window
+    struct SimClock { int year = 0, day = 0, hour = 0, minute = 0, second = 0; } sim_clock;
+
+    // Airfields of the host's list, with positions in the host's encodings.
+    struct Airfield { std::string name; double lat, lon, alt_m, heading; };
+    std::vector<Airfield> airfields;
+    static void encode_position(double lat, double lon, double alt_m, double heading, uint8_t out[36]);
+
+    // Menu bar of the main window, read from the real menu.
+    struct ItemState { bool found = false, enabled = false, checked = false, grayed = false; };
+    ItemState item_state(uint16_t id) const;
+    std::string menu_tree(const std::string& top_caption = "&Kiv") const;   // one line per item with its state
+    // Chooses an item as a pilot does, by its captions from the menu bar down, or by access letters.
+    // False when an item on the way is missing or grayed (Windows sends nothing for those).
+    bool choose(const std::vector<std::string>& captions);
+    bool choose_keys(const std::string& letters);
+    std::string title() const;
+
     HWND main_window() const { return main_window_; }
     const std::string& directory() const { return directory_; }
     std::string describe(uint64_t value) const;   // "Kiv_Weather+0x1234" for addresses in the module
 
     void unexpected(uint32_t module, unsigned entry);
+    HMENU menu_bar() const { return menu_bar_; }
+    void install_menu(uint32_t place, const void* rows);   // host_install_menu
+    void set_item_state(uint32_t id, uint32_t state);      // host_set_menu_item_state
 
 private:
     friend struct Ops;
     std::string directory_;
     HWND main_window_ = 0;
+    HMENU menu_bar_ = 0;
+    HMENU kiv_menu_ = 0;
+    void install_game_ops();
+    void build_menu_bar();
+
     HMODULE module_ = 0;
     HMODULE ai_playr_ = 0;
     DWORD load_error_ = 0;

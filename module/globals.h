@@ -27,5 +27,13 @@ void __f_trap_14(uintptr_t code, uintptr_t param);
 void __f_trap_11(uintptr_t code, uintptr_t param);
 void __f_trap_1D(uintptr_t code, uintptr_t param);
 void __f_trap_core(uintptr_t kind, uintptr_t code, uintptr_t param);
+void __ticks_trap(uintptr_t, uintptr_t);
+void __update_title_bar(void);
+void __kok(void);
+void __x_remove_tick_hooks(void);
+
+extern char __g_simtitle[TEXT_CHARS];
+extern int  __g_checktime;
+extern int  __g_last_second;
 
 int __x_validate_simulator_version(uint16_t major, uint16_t minor);

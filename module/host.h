@@ -66,6 +66,84 @@ static inline void host_add_hook(uint32_t kind, HookProc proc)
 static inline void host_remove_hook(uint32_t kind, HookProc proc)
 { host_entry<void (*)(uint32_t, HookProc)>(HOSTMOD_HOOKS, 7)(kind, proc); }
 
+struct MenuRow;
+
+// What the host needs to find an airfield's position: nine 32-bit fields in 32-bit code, the fifth
+// the airfield's name and the ninth 1.
+struct AirfieldRequest {
+    uint32_t    unused1[4];
+    const char* name;
+    uint32_t    unused2[3];
+    uint32_t    one;
+};
+#if defined(__i386__)
+static_assert(sizeof(AirfieldRequest) == 36, "nine 32-bit fields");
+#endif
+
+// Menus and shell services (module 0x01).
+static inline void host_install_menu(uint32_t place, const MenuRow* table)
+{ host_entry<void (*)(uint32_t, const MenuRow*)>(HOSTMOD_SHELL, 148)(place, table); }
+static inline void host_set_menu_item_state(uint32_t item, uint32_t state)
+{ host_entry<void (*)(uint32_t, uint32_t)>(HOSTMOD_SHELL, 149)(item, state); }
+static inline const char* host_choose_airfield(const char* current)
+{ return host_entry<const char* (*)(const char*)>(HOSTMOD_SHELL, 173)(current); }
+
+// Simulation clock (module 0x03).
+static inline void host_set_date_time(uint32_t year, uint32_t day, uint32_t hour, uint32_t minute)
+{ host_entry<void (*)(uint32_t, uint32_t, uint32_t, uint32_t)>(HOSTMOD_CLOCK, 56)(year, day, hour, minute); }
+static inline void host_set_clock(uint32_t hour, uint32_t minute, uint32_t second)
+{ host_entry<void (*)(uint32_t, uint32_t, uint32_t)>(HOSTMOD_CLOCK, 43)(hour, minute, second); }
+
+// Aircraft placement (module 0x25).
+static inline int host_airfield_position(AirfieldRequest* request, void* position)
+{ return host_entry<int (*)(AirfieldRequest*, void*)>(HOSTMOD_PLACEMENT, 12)(request, position); }
+static inline void host_place_aircraft(void* position, uint32_t speed, uint32_t on_ground, uint32_t how)
+{ host_entry<void (*)(void*, uint32_t, uint32_t, uint32_t)>(HOSTMOD_PLACEMENT, 23)(position, speed, on_ground, how); }
+
+// Game state (module 0x26).
+static inline void host_goto_screen(int32_t screen)
+{ host_entry<void (*)(int32_t)>(HOSTMOD_GAME, 7)(screen); }
+static inline void host_run_mission_builder(const char* text, uint32_t flags)
+{ host_entry<void (*)(const char*, uint32_t)>(HOSTMOD_GAME, 10)(text, flags); }
+static inline void host_prepare_screen_change(uint32_t how)
+{ host_entry<void (*)(uint32_t)>(HOSTMOD_GAME, 18)(how); }
+static inline double host_diagnostic_query(uint32_t what, void* positions, double* values, double a, double b)
+{ return host_entry<double (*)(uint32_t, void*, double*, double, double)>(HOSTMOD_GAME, 19)(what, positions, values, a, b); }
+static inline int host_time_and_weather_dialog(void)
+{ return host_entry<int (*)(void)>(HOSTMOD_GAME, 27)(); }
+static inline uint32_t* host_get_situational_options(void)
+{ return host_entry<uint32_t* (*)(void)>(HOSTMOD_GAME, 28)(); }
+static inline void host_show_tactical_display(uint32_t show)
+{ host_entry<void (*)(uint32_t)>(HOSTMOD_GAME, 42)(show); }
+static inline void host_get_player_status(int32_t* five)
+{ host_entry<void (*)(int32_t*)>(HOSTMOD_GAME, 48)(five); }
+static inline int host_get_game_mode(void)
+{ return host_entry<int (*)(void)>(HOSTMOD_GAME, 66)(); }
+static inline void host_show_message(uint32_t kind, const char* text)
+{ host_entry<void (*)(uint32_t, const char*)>(HOSTMOD_GAME, 67)(kind, text); }
+static inline void host_set_tactical_filter(uint32_t filter)
+{ host_entry<void (*)(uint32_t)>(HOSTMOD_GAME, 70)(filter); }
+static inline int host_get_tactical_filter(int* filter)
+{ return host_entry<int (*)(int*)>(HOSTMOD_GAME, 71)(filter); }
+static inline void host_reset_damage(void)
+{ host_entry<void (*)(void)>(HOSTMOD_GAME, 79)(); }
+static inline void host_death_ray(void)
+{ host_entry<void (*)(void)>(HOSTMOD_GAME, 90)(); }
+static inline int host_get_score(void)
+{ return host_entry<int (*)(void)>(HOSTMOD_GAME, 116)(); }
+static inline void host_situational_option_changed(uint32_t value)
+{ host_entry<void (*)(uint32_t)>(HOSTMOD_GAME, 123)(value); }
+static inline void host_issue_command(uint32_t command)
+{ host_entry<void (*)(uint32_t)>(HOSTMOD_GAME, 131)(command); }
+static inline void host_advanced_info(void)
+{ host_entry<void (*)(void)>(HOSTMOD_GAME, 132)(); }
+
+// Host state block fields shared by several parts.
+enum {
+    HOST_CLOCK_SECONDS = 570, HOST_PLACEMENT_SPEED = 700, HOST_FLIGHT_LOAD_PENDING = 845,
+    HOST_PLACE_ON_GROUND = 846, HOST_USER_POSITION = 1376, HOST_BUSY_STATE = 1572, HOST_POSITION_CHANGED = 2104
+};
+
 // ai_playr.dll, imported by ordinal.
 struct _cheats {
     uint32_t allow_slew;

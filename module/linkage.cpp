@@ -101,6 +101,7 @@ void ModuleDeinit(void)
     host_remove_hook(HOOK_EVENT, __f_trap_14);
     host_remove_hook(HOOK_COMMAND, __f_trap_11);
     host_remove_hook(HOOK_1D, __f_trap_1D);
+    __x_remove_tick_hooks();
     host_unregister_module(&__g_modinstance);
     ChangeDisplaySettingsA(NULL, 0);
 }

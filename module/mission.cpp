@@ -3,8 +3,10 @@
 
 void __x_reset_player_damage(void)
 {
-    if (g_pMission)
+    if (g_pMission) {
+        host_reset_damage();
         g_pMission->CheckResetDamage();
+    }
 }
 
 _cheats* __x_get_cheats(void)

@@ -13,6 +13,9 @@ kiv_wine_prefix() {
   if [ ! -f "$WINEPREFIX/.kiv-ready" ]; then
     mkdir -p "$WINEPREFIX"
     "$WINE" wineboot -i >"$KIV_WINE_ROOT/wineboot.log" 2>&1 || true
+    # A crashing test program ends at once instead of waiting for a debugger.
+    "$WINE" reg delete 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debugger /f \
+      >>"$KIV_WINE_ROOT/wineboot.log" 2>&1 || true
     touch "$WINEPREFIX/.kiv-ready"
   fi
   if [ "${KIV_WINE_DISPLAY:-null}" = null ]; then

@@ -84,14 +84,18 @@ TEST_F(Frame, HostDirectoryAndMainWindowReachTheModule)
     EXPECT_EQ(*(HWND*)(uintptr_t)mw[0].args[0], host->main_window());
 }
 
-TEST_F(Frame, HookOfKind1DDoesNothing)
+TEST_F(Frame, HookOfKind1DAndUnknownEventsAndCommandsDoNothing)
 {
     start();
     size_t mark = host->journal().size();
     host->fire(0x1d, 1, 2);
-    host->event(0x25);
-    host->command(0x1234);
-    EXPECT_EQ(host->journal().size(), mark);
+    for (uintptr_t code : { 0x25, 0x26, 0x27, 0x30, 0x33, 0x37, 0x39, 0x41, 0x44, 0x45, 0x60, 0x70, 0x93 })
+        host->event(code);
+    for (uintptr_t id : { 0x8205, 0x8100, 0x8200, 0x830b, 0x8406, 0x8605, 0x8707, 0x1234 })
+        host->command(id);
+    for (const auto& name : call_names(mark))
+        EXPECT_EQ(name, "host_get_game_mode") << "an event the module ignores only asks the mode";
+    EXPECT_EQ(host->field<uint32_t>(620), 0u);
 }
 
 struct VersionCase {
@@ -213,10 +217,10 @@ TEST(StandinHost, HooksRunInOrderAndMayBeRemovedDuringARound)
 TEST(StandinHost, UnknownEntryIsRecordedLoudly)
 {
     vantor::Host host(exe_directory());
-    auto entry = (intptr_t (*)(void))host.table(0x26)[19];
+    auto entry = (intptr_t (*)(void))host.table(0x26)[200];
     entry();
     EXPECT_EQ(host.unexpected_calls(), 1);
-    EXPECT_EQ(host.journal().back().name, "UNEXPECTED host module 0x26 entry 19");
+    EXPECT_EQ(host.journal().back().name, "UNEXPECTED host module 0x26 entry 200");
 }
 
 TEST(StandinHost, MissionIsPublishedThroughAiPlayr)

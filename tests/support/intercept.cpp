@@ -18,6 +18,54 @@ static F system_entry(const char* name)
 {
     return reinterpret_cast<F>(GetProcAddress(GetModuleHandleA("kernel32.dll"), name));
 }
+static auto real_EnumDisplaySettingsA = reinterpret_cast<BOOL (WINAPI*)(LPCSTR, DWORD, DEVMODEA*)>(
+    GetProcAddress(LoadLibraryA("user32.dll"), "EnumDisplaySettingsA"));
+static auto real_ChangeDisplaySettingsA = reinterpret_cast<LONG (WINAPI*)(DEVMODEA*, DWORD)>(
+    GetProcAddress(LoadLibraryA("user32.dll"), "ChangeDisplaySettingsA"));
+static bool g_display_set;
+static DisplayMode g_current_mode;
+static std::vector<DisplayMode> g_modes;
+static LONG g_test_result, g_change_result;
+static int g_enumerations;
+static std::vector<DisplayChange> g_changes;
+
+static void fill(DEVMODEA* dm, const DisplayMode& m)
+{
+    WORD size = dm->dmSize;
+    memset(dm, 0, sizeof *dm);
+    dm->dmSize = size ? size : sizeof *dm;
+    dm->dmPelsWidth = m.width;
+    dm->dmPelsHeight = m.height;
+    dm->dmBitsPerPel = m.bits;
+    dm->dmDisplayFrequency = m.frequency;
+    dm->dmFields = DM_PELSWIDTH | DM_PELSHEIGHT | DM_BITSPERPEL | DM_DISPLAYFREQUENCY;
+}
+
+static BOOL WINAPI fake_EnumDisplaySettingsA(LPCSTR device, DWORD index, DEVMODEA* dm)
+{
+    if (!g_display_set) return real_EnumDisplaySettingsA(device, index, dm);
+    if (index == ENUM_CURRENT_SETTINGS || index == ENUM_REGISTRY_SETTINGS) {
+        fill(dm, g_current_mode);
+        return TRUE;
+    }
+    ++g_enumerations;
+    if (index >= g_modes.size()) return FALSE;
+    fill(dm, g_modes[index]);
+    return TRUE;
+}
+
+static LONG WINAPI fake_ChangeDisplaySettingsA(DEVMODEA* dm, DWORD flags)
+{
+    DisplayChange c = {};
+    c.has_mode = dm != nullptr;
+    if (dm) c.mode = { dm->dmPelsWidth, dm->dmPelsHeight, dm->dmBitsPerPel, dm->dmDisplayFrequency };
+    c.fields = dm ? dm->dmFields : 0;
+    c.flags = flags;
+    g_changes.push_back(c);
+    if (!g_display_set) return DISP_CHANGE_SUCCESSFUL;
+    return (flags & CDS_TEST) ? g_test_result : g_change_result;
+}
+
 static auto real_GetLocalTime = system_entry<void (WINAPI*)(LPSYSTEMTIME)>("GetLocalTime");
 static auto real_HeapAlloc = system_entry<LPVOID (WINAPI*)(HANDLE, DWORD, SIZE_T)>("HeapAlloc");
 static auto real_HeapFree = system_entry<BOOL (WINAPI*)(HANDLE, DWORD, LPVOID)>("HeapFree");
@@ -83,6 +131,8 @@ void install(HMODULE module)
     patch_import(module, "kernel32.dll", "OutputDebugStringA", (void*)&fake_OutputDebugStringA);
     patch_import(module, "kernel32.dll", "HeapAlloc", (void*)&fake_HeapAlloc);
     patch_import(module, "kernel32.dll", "HeapFree", (void*)&fake_HeapFree);
+    patch_import(module, "user32.dll", "EnumDisplaySettingsA", (void*)&fake_EnumDisplaySettingsA);
+    patch_import(module, "user32.dll", "ChangeDisplaySettingsA", (void*)&fake_ChangeDisplaySettingsA);
 }
 
 void reset()
@@ -92,7 +142,23 @@ void reset()
     g_fail_at = 0;
     g_allocations = 0;
     g_live.clear();
+    g_display_set = false;
+    g_modes.clear();
+    g_enumerations = 0;
+    g_changes.clear();
 }
+
+void set_display(const DisplayMode& current, const std::vector<DisplayMode>& modes, LONG test_result, LONG change_result)
+{
+    g_display_set = true;
+    g_current_mode = current;
+    g_modes = modes;
+    g_test_result = test_result;
+    g_change_result = change_result;
+}
+
+int display_enumerations() { return g_enumerations; }
+const std::vector<DisplayChange>& display_changes() { return g_changes; }
 
 void set_clock(WORD year, WORD month, WORD day, WORD hour, WORD minute, WORD second)
 {

@@ -21,6 +21,23 @@ void fail_allocation(int nth);                        // the nth HeapAlloc from 
 int allocations();                                    // HeapAlloc calls since reset
 int live_blocks();                                    // blocks allocated and not yet freed since reset
 
+// Display modes: once set, EnumDisplaySettingsA answers from these and ChangeDisplaySettingsA is
+// recorded and answered with `change_result` (and `test_result` for the test flag) without touching
+// the display.
+struct DisplayMode {
+    DWORD width, height, bits, frequency;
+};
+struct DisplayChange {
+    bool has_mode;           // false: back to the mode stored in the system
+    DisplayMode mode;
+    DWORD fields;
+    DWORD flags;
+};
+void set_display(const DisplayMode& current, const std::vector<DisplayMode>& modes,
+                 LONG test_result = DISP_CHANGE_SUCCESSFUL, LONG change_result = DISP_CHANGE_SUCCESSFUL);
+int display_enumerations();                            // numbered modes asked for
+const std::vector<DisplayChange>& display_changes();
+
 // Replaces one import of `module`; returns the previous target, or null when it is not imported.
 void* patch_import(HMODULE module, const char* dll, const char* function, void* replacement);
 

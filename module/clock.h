@@ -1,0 +1,6 @@
+// Simulation clock from the computer's clock.
+#pragma once
+
+int __x_dayofyear(int month, int day, int year);
+int __x_set_time(int reset, int announce);
+int __x_setlocaltime(void);

@@ -1,0 +1,154 @@
+// Menu commands: each ID calls one host operation or runs a short procedure.
+#include "host.h"
+#include "globals.h"
+#include "menu.h"
+#include "clock.h"
+#include "../common/display.h"
+#include <string.h>
+#include <stdio.h>
+
+// The position record the host reads: latitude, longitude, altitude, two further fields, heading.
+unsigned char __g_Position[36];
+
+static void goto_screen(int32_t screen)
+{
+    host_prepare_screen_change(1);
+    host_goto_screen(screen);
+}
+
+static void toggle(uint32_t* flag)
+{
+    *flag = *flag == 0 ? 1 : 0;
+}
+
+static void run_mission_builder(void)
+{
+    if (!__x_video_ok_for_builder(__g_change_display_for_builder))
+        return;
+    int mode = host_get_game_mode();
+    WINDOWPLACEMENT placement;
+    memset(&placement, 0, sizeof placement);
+    placement.length = sizeof placement;
+    GetWindowPlacement(__g_simhwnd, &placement);
+    host_run_mission_builder("", 0);
+    if (__g_change_display_for_builder)
+        ChangeDisplaySettingsA(NULL, 0);
+    SetWindowPlacement(__g_simhwnd, &placement);
+    int screen = mode == 1 ? 3 : mode == 3 ? 1 : mode == 4 ? 0 : 2;
+    goto_screen(screen);
+}
+
+static void place_at_airfield(void)
+{
+    AirfieldRequest request;
+    memset(&request, 0, sizeof request);
+    const char* name = host_choose_airfield(__g_current_airfield);
+    request.name = name;
+    request.one = 1;
+    memset(__g_Position, 0, sizeof __g_Position);
+    if (host_airfield_position(&request, __g_Position) != 1)
+        return;
+    host_field<uint32_t>(HOST_POSITION_CHANGED) = 1;
+    host_field<uint8_t>(HOST_PLACE_ON_GROUND) = 1;
+    snprintf(__g_current_airfield, TEXT_CHARS, "%s", name ? name : "");
+    host_place_aircraft(__g_Position, 0, 1, 7);
+}
+
+void __f_trap_11(uintptr_t command, uintptr_t)
+{
+    uint32_t& dialog_active = host_field<uint32_t>(HOST_DIALOG_ACTIVE);
+    const uint32_t noted = dialog_active;
+
+    switch (command) {
+    case 0x810c:
+        dialog_active = 1;
+        if (host_time_and_weather_dialog()) {
+            host_set_menu_item_state(0x810d, ITEM_NORMAL);
+            __g_systime = 0;
+        }
+        dialog_active = noted;
+        break;
+    case 0x810d:
+        if (__g_systime) {
+            __x_set_time(1, 1);
+            __g_systime = 0;
+        } else {
+            __x_set_time(0, 1);
+            __g_systime = 1;
+        }
+        break;
+    case 0x81f0: {
+        _cheats* c = __x_get_cheats();
+        if (c) c->bomb_trainer = 1;
+        __kok();
+        break;
+    }
+    case 0x81f1: {
+        _cheats* c = __x_get_cheats();
+        if (c) c->bomb_trainer = 0;
+        break;
+    }
+    case 0x81f2:
+    case 0x81f3: {
+        uint32_t* options = host_get_situational_options();
+        if (options) options[3] = command == 0x81f2 ? 1 : 0;
+        host_situational_option_changed(command == 0x81f2 ? 0 : 1);
+        break;
+    }
+    case 0x8201: goto_screen(-1); break;
+    case 0x8202: goto_screen(0); break;
+    case 0x8203: goto_screen(1); break;
+    case 0x8204: goto_screen(3); break;
+    case 0x8206: goto_screen(4); break;
+    case 0x8207:
+        dialog_active = 1;
+        host_advanced_info();
+        dialog_active = noted;
+        break;
+    case 0x8208:
+        dialog_active = 1;
+        run_mission_builder();
+        dialog_active = noted;
+        break;
+    case 0x8209:
+        dialog_active = 1;
+        place_at_airfield();
+        dialog_active = noted;
+        break;
+    case 0x8401: {
+        uint32_t* options = host_get_situational_options();
+        if (!options) break;
+        if (options[0] == 1) host_show_tactical_display(0);
+        else if (options[0] == 0) host_show_tactical_display(1);
+        break;
+    }
+    case 0x8402: case 0x8403: case 0x8404: case 0x8405:
+        host_set_tactical_filter((uint32_t)(command - 0x8402));
+        break;
+    case 0x8601: host_issue_command(0x1036a); break;
+    case 0x8602: host_issue_command(0x10369); break;
+    case 0x8603: host_issue_command(0x1036c); break;
+    case 0x8604: host_issue_command(0x1036b); break;
+    case 0x8701: case 0x8702: case 0x8703: case 0x8704: {
+        _cheats* c = __x_get_cheats();
+        if (!c) break;
+        uint32_t* flags[4] = { &c->allow_slew, &c->one_shot_kill, &c->free_warp, &c->bomb_trainer };
+        toggle(flags[command - 0x8701]);
+        break;
+    }
+    case 0x8705:
+        __x_reset_player_damage();
+        break;
+    case 0x8706:
+        host_death_ray();
+        break;
+    case 0x10037:
+        __g_systime = 0;
+        host_set_menu_item_state(0x810d, ITEM_NORMAL);
+        break;
+    default:
+        if (command >= 0x8301 && command <= 0x830a)
+            __x_setspeedcheck((unsigned)command);
+        break;
+    }
+}

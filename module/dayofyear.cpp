@@ -1,0 +1,40 @@
+// Day of the year, counted from 1, with the Gregorian reform of October 1582.
+#include "clock.h"
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <errno.h>
+#endif
+
+static const int __m_Monthsize[13] = { 0, 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31 };
+
+static int is_leap(int year)
+{
+    if (year >= 1582)
+        return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return year % 4 == 0;
+}
+
+int __x_dayofyear(int month, int day, int year)
+{
+    if (month < 1 || month > 12 || day > 31) {
+#ifdef _WIN32
+        SetLastError(ERROR_INVALID_PARAMETER);
+#else
+        errno = EINVAL;
+#endif
+        return -1;
+    }
+    if (year == 1582 && month == 10 && day >= 15)
+        day -= 10;
+    int sum = 0;
+    for (int m = 1; m < month; ++m) {
+        int length = __m_Monthsize[m];
+        if (m == 2 && is_leap(year))
+            length = 29;
+        if (m == 10 && year == 1582)
+            length = 21;
+        sum += length;
+    }
+    return day + sum;
+}

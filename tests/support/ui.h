@@ -1,0 +1,70 @@
+// Acts as a pilot on the process's dialogs and message boxes from a second thread, while the test's
+// own thread runs the host (and so the modal dialog loops). Every wait has a time limit.
+#pragma once
+#include <windows.h>
+#include <functional>
+#include <stdexcept>
+#include <string>
+
+namespace ui {
+
+struct Failure : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+class Window {
+public:
+    Window() = default;
+    explicit Window(HWND h) : h_(h) {}
+    HWND handle() const { return h_; }
+    bool exists() const { return h_ && IsWindow(h_); }
+    std::string caption() const;
+
+    HWND item(int id) const;                       // throws when the control is missing
+    HWND button(const std::string& caption) const; // by its caption, "&" included
+
+    void type(int id, const std::string& text);    // focus, select all, then one keystroke per character
+    void set_text(int id, const std::string& text);// the whole text at once, with its change notification
+    void leave(int id);                            // focus moves on to the next control
+    void focus(int id);
+    void click(int id);
+    void click(const std::string& caption);
+    void check(int id, bool on);                   // clicks the box when its state differs
+    void pick(int id, const std::string& text);    // list or combo box item, by text
+    void pick(int id, int index);                  // ... by index
+    void enter();                                  // Enter on the focused control
+    void escape();                                 // Escape on the focused control
+
+    std::string text(int id) const;
+    bool checked(int id) const;
+    bool enabled(int id) const;
+    int count(int id) const;                       // items of a list or combo box
+    std::string item_text(int id, int index) const;
+
+    // A message box's text, and answering it with one of its buttons (IDOK, IDYES, ...).
+    std::string message() const;
+    void answer(int button);
+
+    void wait_closed(int timeout_ms = 5000) const;
+
+private:
+    HWND h_ = 0;
+};
+
+// The next visible top-level window of this process with that caption.
+Window wait_for(const std::string& caption, int timeout_ms = 5000);
+// True when such a window is open now.
+bool is_open(const std::string& caption);
+
+// Runs `action` on this thread and `script` on a driver thread; returns the driver's failure text, or
+// an empty string. When the script fails, every window it left open is closed so the action returns.
+std::string drive(const std::function<void()>& action, const std::function<void()>& script, int timeout_ms = 20000);
+
+} // namespace ui
+
+// In a test: EXPECT_UI(action, script) fails the test with the driver's message.
+#define EXPECT_UI(action, script)                          \
+    do {                                                   \
+        std::string ui_failure_ = ui::drive(action, script); \
+        EXPECT_EQ(ui_failure_, "");                        \
+    } while (0)
