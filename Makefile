@@ -1,7 +1,7 @@
 # The two commands of the project. Each first installs what is missing.
 #   make demo   builds everything and runs the module in the stand-in host (vantor.exe) under Wine
 #   make test   builds everything and runs every test (Windows tests under Wine, native tests with sanitizers)
-.PHONY: demo test build fuzz pictures clean
+.PHONY: demo test build bench clean
 demo:
 	@scripts/setup.sh
 	@scripts/build.sh
@@ -10,6 +10,10 @@ test:
 	@scripts/setup.sh
 	@scripts/build.sh
 	@scripts/test.sh
+bench:
+	@scripts/setup.sh
+	@scripts/build.sh
+	@scripts/bench.sh
 build:
 	@scripts/setup.sh
 	@scripts/build.sh

@@ -52,6 +52,9 @@ endfunction()
 
 kiv_windows_test(frame_tests tests/frame_test.cpp)
 kiv_windows_test(common_tests tests/common_test.cpp)
+kiv_windows_test(menu_tests tests/menu_test.cpp)
+kiv_windows_test(event_tests tests/events_test.cpp)
+kiv_windows_test(command_tests tests/commands_test.cpp)
 
 # Programs whose version resources decide whether the module agrees to load beside them.
 set(GATE_VERSIONS "7,50,0,0" "7,50,12,3" "7,49,0,0" "7,51,0,0" "8,50,0,0" "none")
@@ -83,3 +86,8 @@ add_dependencies(kiv_module_code ai_playr_imp vntres_imp)
 target_link_libraries(kiv_module_code PUBLIC
     ${CMAKE_BINARY_DIR}/libai_playr_imp.a ${CMAKE_BINARY_DIR}/libvntres_imp.a user32 version)
 target_link_libraries(common_tests PRIVATE kiv_module_code)
+
+# Measurements, run by `make bench`; not tests.
+add_executable(tick_bench tests/bench/tick_bench.cpp host/vantor.rc)
+target_link_libraries(tick_bench PRIVATE vantor_host)
+target_link_options(tick_bench PRIVATE ${STATIC_RUNTIME})

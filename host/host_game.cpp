@@ -255,6 +255,8 @@ static double op_diagnostic_query(uint32_t what, void* positions, double* values
     args.push_back(D(a));
     args.push_back(D(b));
     h->record("host_diagnostic_query", args);
+    const uint8_t* record = static_cast<const uint8_t*>(positions);
+    h->diagnostic_positions.assign(record, record ? record + 48 : record);
     return h->diagnostic_result;
 }
 

@@ -30,8 +30,10 @@ std::string Host::describe(uint64_t v) const
         snprintf(buf, sizeof buf, "Kiv_Weather+0x%llx", (unsigned long long)(v - module_base_));
     else if (v > 0xffff)
         snprintf(buf, sizeof buf, "0x%llx", (unsigned long long)v);
+    else if (v >= 10)
+        snprintf(buf, sizeof buf, "0x%x (%u)", (unsigned)v, (unsigned)v);
     else
-        snprintf(buf, sizeof buf, "0x%x", (unsigned)v);
+        snprintf(buf, sizeof buf, "%u", (unsigned)v);
     return buf;
 }
 

@@ -81,6 +81,7 @@ public:
     int32_t player_status[5] = {};             // first value: guns
     int score = 0;
     double diagnostic_result = 42.5;
+    std::vector<uint8_t> diagnostic_positions;   // the 48-byte record of the last diagnostic query
     std::string last_message;                  // last host_show_message text, drawn in the main window
     struct SimClock { int year = 0, day = 0, hour = 0, minute = 0, second = 0; } sim_clock;
 

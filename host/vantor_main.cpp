@@ -1,5 +1,6 @@
 // vantor.exe: runs the module in the stand-in host for one short session and tells what it did.
 #include "vantor_host.h"
+#include "ai_playr/mission.h"
 #include <shlwapi.h>
 #include <stdio.h>
 #include <filesystem>
@@ -28,6 +29,11 @@ static void pump_messages()
     }
 }
 
+static void set_kills(Mission* m, int kills)
+{
+    m->kills.counts[0] = kills;
+}
+
 static const char* hook_kind(uint32_t kind)
 {
     switch (kind) {
@@ -53,7 +59,11 @@ int main(int argc, char** argv)
     auto before = snapshot(dir);
 
     vantor::Host host(dir.string());
-    host.on_record = [](const vantor::Call& c) { printf("  module -> host: %s\n", c.str().c_str()); };
+    // The account leaves out the many menu-state calls and mode queries; the menu tree shows their effect.
+    host.on_record = [](const vantor::Call& c) {
+        if (c.name == "host_set_menu_item_state" || c.name == "host_get_game_mode") return;
+        printf("  module -> host: %s\n", c.str().c_str());
+    };
 
     printf("Loading the module (its entry point checks the host's version first)\n");
     if (!host.load(dll.string())) {
@@ -73,14 +83,60 @@ int main(int argc, char** argv)
         for (auto proc : host.hooks(kind))
             printf("  %-9s %s\n", hook_kind(kind), host.describe((uintptr_t)proc).c_str());
 
-    printf("\nThe host runs: events 0x36 (menu), 0x40 (refresh), kind 0x1d and 20 ticks\n");
+    printf("\nThe host asks for the menu (event 0x36); it is grayed until the 15th tick\n");
     host.event(0x36);
-    host.event(0x40);
-    host.fire(0x1d, 0, 0);
-    for (int i = 0; i < 20; ++i) {
+    printf("  &Kiv is %s\n", host.item_state(0x8100).grayed ? "grayed" : "usable");
+    for (int i = 0; i < 15; ++i) {
         host.tick();
         pump_messages();
     }
+    printf("  after 15 ticks &Kiv is %s\n", host.item_state(0x8100).grayed ? "grayed" : "usable");
+
+    host.field<uint32_t>(1888) = 1;   // the aircraft has an autopilot, but no navigation radios
+    host.field<uint16_t>(3098) = 256;
+    host.game_mode = 3;
+    host.event(0x40);
+    printf("\nThe menu in quick combat (mode 3), read from the main window's menu bar:\n%s", host.menu_tree().c_str());
+
+    printf("\nThe pilot chooses &Kiv > &Go to... > Fr&ee Flight...: the host goes to free flight (mode 4)\n");
+    host.choose({ "&Kiv", "&Go to...", "Fr&ee Flight..." });
+    host.event(0x40);
+    printf("%s", host.menu_tree().c_str());
+
+    printf("\nThe pilot chooses Si&mulation Rate > &4x Speed (keys K, M, 4)\n");
+    host.choose_keys("km4");
+    printf("  sim_rate is now %u (256 is real time)\n", (unsigned)host.field<uint16_t>(3098));
+
+    printf("\nThe pilot chooses Set &Local Time\n");
+    host.choose({ "&Kiv", "Set &Local Time" });
+    printf("  the host shows: \"%s\"\n", host.last_message.c_str());
+
+    printf("\nA mission starts in quick combat (event 0x152); the title bar follows the simulation clock\n");
+    host.choose({ "&Kiv", "&Go to...", "&Quick Combat..." });
+    Mission* mission = host.create_mission();
+    host.score = 250;
+    host.player_status[0] = 400;
+    SetWindowTextA(host.main_window(), "Vantor");
+    auto quiet = host.on_record;
+    host.on_record = nullptr;
+    host.event(0x152, (uintptr_t)"Quick Combat");
+    std::string last = host.title();
+    printf("  title: %s\n", last.c_str());
+    for (int t = 0; t < 240; ++t) {
+        host.field<uint8_t>(570) = (uint8_t)(t / 40);   // a simulated second every 40 ticks
+        if (t == 90) { set_kills(mission, 1); host.score = 400; host.player_status[0] = 380; }
+        if (t == 170) { set_kills(mission, 3); host.score = 700; host.player_status[0] = 310; }
+        host.tick();
+        pump_messages();
+        if (host.title() != last) {
+            last = host.title();
+            printf("  tick %3d, second %d: title: %s\n", t, t / 40, last.c_str());
+        }
+    }
+    host.event(0x80);
+    printf("  mission ended (event 0x80): title: %s\n", host.title().c_str());
+    host.destroy_mission();
+    host.on_record = quiet;
 
     printf("\nStopping the module (ModuleDeinit)\n");
     host.stop();

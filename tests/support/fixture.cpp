@@ -70,6 +70,13 @@ void ModuleTest::start()
     started = true;
 }
 
+void ModuleTest::start_with_menu()
+{
+    start();
+    host->event(0x36);
+    for (int i = 0; i < 15; ++i) host->tick();
+}
+
 void ModuleTest::stop()
 {
     host->stop();

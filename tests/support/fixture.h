@@ -3,6 +3,8 @@
 #pragma once
 #include <gtest/gtest.h>
 #include <memory>
+#include <set>
+#include <string.h>
 #include <string>
 #include <vector>
 #include "vantor_host.h"
@@ -24,6 +26,9 @@ protected:
     void load();    // loads the module and intercepts its imports
     void start();   // loads if needed, then ModuleInit
     void stop();    // ModuleDeinit, then unload
+    void start_with_menu();   // start, host event 0x36 and the 15 ticks after which the menu is usable
+
+    template <typename T> T& field(unsigned offset) { return host->field<T>(offset); }
 
     // Names of the journal's calls, in order, from index `from`.
     std::vector<std::string> call_names(size_t from = 0) const;

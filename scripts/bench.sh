@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Runs the measurements under Wine. Assumes scripts/build.sh has run.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+export KIV_WINE_ROOT="$top/build/windows-x64"
+. "$top/scripts/wine-env.sh"
+kiv_wine_start
+trap kiv_wine_stop EXIT
+cd "$top/build/windows-x64/bin"
+for b in tick_bench; do
+  echo "== $b"
+  "$WINE" "$b.exe" 2>&1 | tr -d '\r'
+done
