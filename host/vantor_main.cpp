@@ -4,6 +4,7 @@
 #include <shlwapi.h>
 #include <stdio.h>
 #include <filesystem>
+#include <functional>
 #include <map>
 
 namespace fs = std::filesystem;
@@ -27,6 +28,25 @@ static void pump_messages()
         TranslateMessage(&msg);
         DispatchMessageA(&msg);
     }
+}
+
+// The host's frames: a timer on the main window, one tick per timer message.
+static void run_ticks(vantor::Host& host, int count, const std::function<void(int)>& before_tick = nullptr)
+{
+    int done = 0;
+    SetTimer(host.main_window(), 1, USER_TIMER_MINIMUM, NULL);
+    MSG msg;
+    while (done < count && GetMessageA(&msg, NULL, 0, 0) > 0) {
+        if (msg.message == WM_TIMER && msg.hwnd == host.main_window()) {
+            if (before_tick) before_tick(done);
+            host.tick();
+            ++done;
+            continue;
+        }
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+    }
+    KillTimer(host.main_window(), 1);
 }
 
 static void set_kills(Mission* m, int kills)
@@ -86,10 +106,7 @@ int main(int argc, char** argv)
     printf("\nThe host asks for the menu (event 0x36); it is grayed until the 15th tick\n");
     host.event(0x36);
     printf("  &Kiv is %s\n", host.item_state(0x8100).grayed ? "grayed" : "usable");
-    for (int i = 0; i < 15; ++i) {
-        host.tick();
-        pump_messages();
-    }
+    run_ticks(host, 15);
     printf("  after 15 ticks &Kiv is %s\n", host.item_state(0x8100).grayed ? "grayed" : "usable");
 
     host.field<uint32_t>(1888) = 1;   // the aircraft has an autopilot, but no navigation radios
@@ -122,17 +139,15 @@ int main(int argc, char** argv)
     host.event(0x152, (uintptr_t)"Quick Combat");
     std::string last = host.title();
     printf("  title: %s\n", last.c_str());
-    for (int t = 0; t < 240; ++t) {
+    run_ticks(host, 240, [&](int t) {
         host.field<uint8_t>(570) = (uint8_t)(t / 40);   // a simulated second every 40 ticks
         if (t == 90) { set_kills(mission, 1); host.score = 400; host.player_status[0] = 380; }
         if (t == 170) { set_kills(mission, 3); host.score = 700; host.player_status[0] = 310; }
-        host.tick();
-        pump_messages();
-        if (host.title() != last) {
+        if (t > 0 && host.title() != last) {
             last = host.title();
-            printf("  tick %3d, second %d: title: %s\n", t, t / 40, last.c_str());
+            printf("  tick %3d, second %d: title: %s\n", t, (t - 1) / 40, last.c_str());
         }
-    }
+    });
     host.event(0x80);
     printf("  mission ended (event 0x80): title: %s\n", host.title().c_str());
     host.destroy_mission();
