@@ -1,7 +1,7 @@
 # The two commands of the project. Each first installs what is missing.
 #   make demo   builds everything and runs the module in the stand-in host (vantor.exe) under Wine
 #   make test   builds everything and runs every test (Windows tests under Wine, native tests with sanitizers)
-.PHONY: demo test build bench clean
+.PHONY: demo test build bench fuzz clean
 demo:
 	@scripts/setup.sh
 	@scripts/build.sh
@@ -14,6 +14,10 @@ bench:
 	@scripts/setup.sh
 	@scripts/build.sh
 	@scripts/bench.sh
+fuzz:
+	@scripts/setup.sh
+	@scripts/build.sh
+	@scripts/fuzz.sh
 build:
 	@scripts/setup.sh
 	@scripts/build.sh

@@ -1,7 +1,7 @@
 # Native build of the platform-free code under AddressSanitizer and UndefinedBehaviorSanitizer.
 enable_testing()
 set(SANITIZE -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
-add_compile_options(${SANITIZE} -Wall -Wextra)
+add_compile_options(${SANITIZE} -fsanitize=fuzzer-no-link -Wall -Wextra)
 add_link_options(${SANITIZE})
 set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
@@ -10,7 +10,20 @@ add_subdirectory(${GOOGLETEST_SOURCE} googletest EXCLUDE_FROM_ALL)
 add_library(kiv_portable STATIC ${KIV_PORTABLE_SOURCES})
 target_include_directories(kiv_portable PUBLIC ${CMAKE_SOURCE_DIR})
 
-add_executable(native_tests tests/native/mission_time_test.cpp tests/native/dayofyear_test.cpp)
+add_executable(native_tests tests/native/mission_time_test.cpp tests/native/dayofyear_test.cpp tests/native/position_test.cpp)
 target_link_libraries(native_tests PRIVATE kiv_portable GTest::gtest_main)
 include(GoogleTest)
 gtest_discover_tests(native_tests DISCOVERY_MODE PRE_TEST)
+
+# Fuzz targets. `make test` runs each briefly on its committed seeds (new inputs go to the build
+# folder); scripts/fuzz.sh runs them for as long as asked.
+foreach(target coordinates stored_position)
+    add_executable(fuzz_${target} tests/fuzz/fuzz_${target}.cpp)
+    target_compile_options(fuzz_${target} PRIVATE -fsanitize=fuzzer)
+    target_link_options(fuzz_${target} PRIVATE -fsanitize=fuzzer)
+    target_link_libraries(fuzz_${target} PRIVATE kiv_portable)
+    file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz/${target})
+    add_test(NAME fuzz.${target}
+             COMMAND fuzz_${target} ${CMAKE_BINARY_DIR}/fuzz/${target} ${CMAKE_SOURCE_DIR}/tests/fuzz/corpus/${target}
+                     -max_total_time=15 -print_final_stats=0)
+endforeach()

@@ -1,10 +1,6 @@
 #include "mission_time.h"
 #include <stdio.h>
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <errno.h>
-#endif
+#include "last_error.h"
 
 MissionTime::MissionTime() : hour(0), minute(0), second(0) {}
 MissionTime::MissionTime(const MissionTime& other)
@@ -62,11 +58,7 @@ unsigned MissionTime::GetSecond() const { return second; }
 bool MissionTime::FromStr(const char* text)
 {
     if (!text) {
-#ifdef _WIN32
-        SetLastError(ERROR_INVALID_PARAMETER);
-#else
-        errno = EINVAL;
-#endif
+        kiv_set_last_error(KIV_ERROR_INVALID_PARAMETER);
         return false;
     }
     int h = 0, m = 0, s = 0;

@@ -250,7 +250,7 @@ static void op_show_message(uint32_t kind, const char* text)
 static double op_diagnostic_query(uint32_t what, void* positions, double* values, double a, double b)
 {
     Host* h = H();
-    std::vector<uint64_t> args = { what, P(positions) };
+    std::vector<uint64_t> args = { what, P(positions), P(values) };
     for (int i = 0; i < 7 && values; ++i) args.push_back(D(values[i]));
     args.push_back(D(a));
     args.push_back(D(b));

@@ -4,11 +4,11 @@
 #include "menu.h"
 #include "clock.h"
 #include "../common/display.h"
+#include "../location/position.h"
+#include "../location/goto_dialog.h"
 #include <string.h>
 #include <stdio.h>
 
-// The position record the host reads: latitude, longitude, altitude, two further fields, heading.
-unsigned char __g_Position[36];
 
 static void goto_screen(int32_t screen)
 {
@@ -45,13 +45,15 @@ static void place_at_airfield(void)
     const char* name = host_choose_airfield(__g_current_airfield);
     request.name = name;
     request.one = 1;
-    memset(__g_Position, 0, sizeof __g_Position);
-    if (host_airfield_position(&request, __g_Position) != 1)
+    PositionRecord position;
+    memset(&position, 0, sizeof position);
+    if (host_airfield_position(&request, &position) != 1)
         return;
     host_field<uint32_t>(HOST_POSITION_CHANGED) = 1;
     host_field<uint8_t>(HOST_PLACE_ON_GROUND) = 1;
-    snprintf(__g_current_airfield, TEXT_CHARS, "%s", name ? name : "");
-    host_place_aircraft(__g_Position, 0, 1, 7);
+    if (name != __g_current_airfield)   // the host may hand back the very buffer it was given
+        snprintf(__g_current_airfield, TEXT_CHARS, "%s", name ? name : "");
+    host_place_aircraft(&position, 0, 1, 7);
 }
 
 void __f_trap_11(uintptr_t command, uintptr_t)
@@ -115,6 +117,19 @@ void __f_trap_11(uintptr_t command, uintptr_t)
         place_at_airfield();
         dialog_active = noted;
         break;
+    case 0x820a: {
+        dialog_active = 1;
+        PositionRecord position;
+        int32_t on_ground = 0;
+        if (__dlg_goto(&position, &on_ground) == 1) {
+            host_field<uint32_t>(HOST_POSITION_CHANGED) = 1;
+            host_field<uint8_t>(HOST_PLACE_ON_GROUND) = (uint8_t)on_ground;
+            uint32_t speed = on_ground ? 0 : host_field<uint32_t>(HOST_PLACEMENT_SPEED) >> 7;
+            host_place_aircraft(&position, speed, (uint32_t)on_ground, 7);
+        }
+        dialog_active = noted;
+        break;
+    }
     case 0x8401: {
         uint32_t* options = host_get_situational_options();
         if (!options) break;

@@ -1,10 +1,6 @@
 // Day of the year, counted from 1, with the Gregorian reform of October 1582.
 #include "clock.h"
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <errno.h>
-#endif
+#include "../common/last_error.h"
 
 static const int __m_Monthsize[13] = { 0, 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31 };
 
@@ -18,11 +14,7 @@ static int is_leap(int year)
 int __x_dayofyear(int month, int day, int year)
 {
     if (month < 1 || month > 12 || day > 31) {
-#ifdef _WIN32
-        SetLastError(ERROR_INVALID_PARAMETER);
-#else
-        errno = EINVAL;
-#endif
+        kiv_set_last_error(KIV_ERROR_INVALID_PARAMETER);
         return -1;
     }
     if (year == 1582 && month == 10 && day >= 15)

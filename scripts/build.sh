@@ -9,6 +9,11 @@ for preset in windows-x86 windows-x64 native; do
   if [ ! -f "build/$preset/CMakeCache.txt" ]; then
     cmake --preset "$preset" >/dev/null
   fi
-  cmake --build --preset "$preset" -j "$jobs" -- --quiet 2>&1 | grep -v '^ninja: no work to do' || true
-  test "${PIPESTATUS[0]}" -eq 0
+  log="build/$preset/build.log"
+  if ! cmake --build --preset "$preset" -j "$jobs" >"$log" 2>&1; then
+    cat "$log"
+    echo "build of $preset failed" >&2
+    exit 1
+  fi
+  grep -E 'warning' "$log" || true
 done

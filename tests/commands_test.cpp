@@ -188,12 +188,15 @@ TEST_F(Commands, AdvancedInfoRunsGuarded)
 TEST_F(Commands, AdvancedSceneryPlacesTheAircraftAtTheChosenAirfield)
 {
     start();
+    uint32_t during = 0;
     EXPECT_UI([&] { host->command(0x8209); }, [&] {
         auto d = ui::wait_for("Airfields");
+        during = field<uint32_t>(620);
         d.pick(100, "Meiringen");
         d.click("OK");
         d.wait_closed();
     });
+    EXPECT_EQ(during, 1u);
     auto placed = host->calls("host_place_aircraft");
     ASSERT_EQ(placed.size(), 1u);
     EXPECT_EQ(std::vector<uint64_t>(placed[0].args.begin() + 1, placed[0].args.end()), (std::vector<uint64_t>{ 0, 1, 7 }));
@@ -284,6 +287,8 @@ TEST_P(DisplaySwitch, BeforeTheMissionBuilder)
             d.wait_closed();
         }
     });
+    if (c.current.width >= 1024 && c.current.height >= 768)
+        EXPECT_EQ(intercept::display_enumerations(), 0) << "a large display is not searched";
     if (c.message)
         EXPECT_EQ(message, "The Mission Builder won't run because the required video card resolution (1024x768) can't be set.");
     EXPECT_EQ(host->calls("host_run_mission_builder").size(), c.builder_runs ? 1u : 0u);
@@ -316,6 +321,7 @@ static const std::vector<intercept::DisplayMode> kDepths = { { 1024, 768, 8, 60 
 
 INSTANTIATE_TEST_SUITE_P(Cases, DisplaySwitch, ::testing::Values(
     DisplayCase{ "large enough", false, { 1280, 1024, 32, 60 }, kDepths, 0, 0, false, true, -1 },
+    DisplayCase{ "large enough, switching allowed", true, { 1024, 768, 16, 60 }, kDepths, 0, 0, false, true, -1 },
     DisplayCase{ "1024x600 too small, no switching", false, { 1024, 600, 32, 60 }, kDepths, 0, 0, true, false, -1 },
     DisplayCase{ "800x600, no switching", false, { 800, 600, 32, 60 }, kDepths, 0, 0, true, false, -1 },
     DisplayCase{ "deepest 1024x768 applied", true, { 800, 600, 16, 60 }, kDepths, 0, 0, false, true, 3 },

@@ -151,6 +151,23 @@ TEST_F(Title, MissionInFreeFlightLeavesTheTitleAlone)
     EXPECT_EQ(host->title(), "Vantor - Alps");
 }
 
+TEST_F(Title, MissionEndingInFreeFlightKeepsTheTitleHook)
+{
+    start();
+    host->game_mode = 3;
+    host->event(0x152, (uintptr_t)"Strike");
+    second(1);
+    second(2);
+    host->game_mode = 4;
+    host->event(0x80);
+    EXPECT_EQ(host->hooks(0x01).size(), 1u) << "event 0x80 in mode 4 leaves the hook";
+    EXPECT_EQ(host->title(), "KILLS(-1) SCORE(1500) GUNS(250)");
+    host->game_mode = 3;
+    host->event(0x80);
+    EXPECT_EQ(host->hooks(0x01).size(), 0u);
+    EXPECT_EQ(host->title(), "Vantor - Alps");
+}
+
 TEST_F(Title, StopRemovesEveryTickHookAndPutsTheTitleBack)
 {
     start();
@@ -184,7 +201,7 @@ TEST_F(Events, DiagnosticProbeDumpsItsRecordsAndTheHostsAnswer)
     auto q = host->calls("host_diagnostic_query");
     ASSERT_EQ(q.size(), 1u);
     EXPECT_EQ(q[0].args[0], 1002u);
-    EXPECT_EQ(std::vector<uint64_t>(q[0].args.begin() + 2, q[0].args.end()),
+    EXPECT_EQ(std::vector<uint64_t>(q[0].args.begin() + 3, q[0].args.end()),
               (std::vector<uint64_t>{ 745000, 317000, 549000, 110000, 39000, 76000, (uint64_t)-32000, 233289000, 0 }));
     ASSERT_EQ(host->diagnostic_positions.size(), 48u);
     EXPECT_EQ(0, memcmp(host->diagnostic_positions.data(), position, 24)) << "first half: the aircraft's position";
@@ -198,6 +215,12 @@ TEST_F(Events, DiagnosticProbeDumpsItsRecordsAndTheHostsAnswer)
         EXPECT_EQ(lines[i].substr(21, 12), ids[i]);
         EXPECT_EQ(lines[i].size(), 21u + 12u + 8u + 2u) << lines[i];
     }
+    // The second and third lines name the records the host was given.
+    char expected[64];
+    snprintf(expected, sizeof expected, "TQZ999I PPA(%08X)\n", (unsigned)q[0].args[1]);
+    EXPECT_EQ(lines[1].substr(21), expected);
+    snprintf(expected, sizeof expected, "TQZ999I XBC(%08X)\n", (unsigned)q[0].args[2]);
+    EXPECT_EQ(lines[2].substr(21), expected);
     EXPECT_EQ(lines[3], "2003-05-07 09:04:02  TQZ999I RET(12.500000)\n");
 }
 

@@ -157,7 +157,8 @@ TEST_F(Frame, LoadsOnlyBesideHostVersion750)
         GetExitCodeProcess(pi.hProcess, &code);
         CloseHandle(pi.hProcess);
         CloseHandle(pi.hThread);
-        EXPECT_EQ(code == 0, c.loads) << c.program << " exit code " << code;
+        // A refusal is the entry point saying no (ERROR_DLL_INIT_FAILED), not some other load failure.
+        EXPECT_EQ(code, c.loads ? 0u : (DWORD)ERROR_DLL_INIT_FAILED) << c.program;
     }
 }
 

@@ -133,6 +133,33 @@ TEST_F(Menu, RefreshGraysWhatTheGameModeCloses)
     }
 }
 
+// Free flight leaves the tactical checks as they were, mode 5 the cheat checks.
+TEST_F(Menu, SomeModesSkipTheTacticalOrCheatRefresh)
+{
+    start_with_menu();
+    Mission* m = host->create_mission();
+    m->cheats = { 1, 0, 0, 0 };
+    host->situational[0] = 1;
+    host->tactical_filter = 2;
+    host->game_mode = 1;
+    host->event(0x40);
+    ASSERT_TRUE(host->item_state(0x8404).checked);
+    ASSERT_TRUE(host->item_state(0x8701).checked);
+
+    host->tactical_filter = 3;
+    m->cheats = { 0, 0, 0, 0 };
+    host->game_mode = 4;
+    host->event(0x40);
+    EXPECT_TRUE(host->item_state(0x8404).checked) << "no tactical refresh in mode 4";
+    EXPECT_FALSE(host->item_state(0x8701).checked) << "the cheat refresh runs in mode 4";
+
+    m->cheats = { 1, 0, 0, 0 };
+    host->game_mode = 5;
+    host->event(0x40);
+    EXPECT_FALSE(host->item_state(0x8701).checked) << "no cheat refresh in mode 5";
+    EXPECT_TRUE(host->item_state(0x8405).checked) << "the tactical refresh runs in mode 5";
+}
+
 TEST_F(Menu, ResetFlightAutopilotAndNavRadiosFollowFlightAndAircraft)
 {
     struct Case {

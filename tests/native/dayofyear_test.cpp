@@ -1,7 +1,7 @@
 // Day of the year, natively under the sanitizers.
 #include "module/clock.h"
 #include <gtest/gtest.h>
-#include <errno.h>
+#include "common/last_error.h"
 #include <limits.h>
 
 TEST(DayOfYear, LeapYearsTheReformAndRefusedInput)
@@ -20,9 +20,9 @@ TEST(DayOfYear, LeapYearsTheReformAndRefusedInput)
 
     const int refused[][3] = { { 13, 1, 2003 }, { 0, 1, 2003 }, { 1, 32, 2003 }, { INT_MIN, 1, 2003 }, { 1, INT_MAX, 2003 } };
     for (const auto& r : refused) {
-        errno = 0;
+        kiv_set_last_error(0);
         EXPECT_EQ(__x_dayofyear(r[0], r[1], r[2]), -1);
-        EXPECT_EQ(errno, EINVAL);
+        EXPECT_EQ(kiv_last_error(), 87u);
     }
     // Extreme years and days stay defined.
     EXPECT_EQ(__x_dayofyear(12, INT_MIN, INT_MAX), INT_MIN + 334);

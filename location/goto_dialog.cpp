@@ -1,0 +1,251 @@
+// The go-to dialog: four fields, the recent positions, and the position record for the host.
+#include "goto_dialog.h"
+#include "position.h"
+#include "recent.h"
+#include "../module/host.h"
+#include "../module/globals.h"
+#include "../common/debug.h"
+#include "../resources/resource.h"
+#include <stdarg.h>
+#include <stdio.h>
+#include <string.h>
+
+PositionRecord __g_Position;
+int32_t __g_Onground;
+
+enum { HOST_UNITS_SETTING = 3096, HOST_USER_LAT = 1376, HOST_USER_LON = 1384, HOST_USER_ALT = 1392, HOST_USER_HEADING = 1408 };
+
+static int units_setting(void) { return host_field<uint16_t>(HOST_UNITS_SETTING); }
+
+int __x_goto_status(HWND dialog, const char* format, ...)
+{
+    char text[TEXT_CHARS];
+    va_list args;
+    va_start(args, format);
+    int n = vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    if (n >= 1 && n < (int)sizeof text)
+        SetDlgItemTextA(dialog, IDC_GOTO_STATUS, text);
+    return n;
+}
+
+static void focus(HWND dialog, int id)
+{
+    SendMessageA(dialog, WM_NEXTDLGCTL, (WPARAM)GetDlgItem(dialog, id), TRUE);
+}
+
+static void __x_goto_startup(HWND dialog)
+{
+    __g_Glistc = 0;
+    memset(__g_Glistv, 0, sizeof __g_Glistv);
+    __g_Thisgoto = 0;
+    __g_Onground = 1;
+    __x_goto_read_mru();
+    for (int i = 0; i < __g_Glistc; ++i) {
+        const GotoEntry* e = __g_Glistv[i];
+        char item[1024];
+        snprintf(item, sizeof item, "%s %s %s %s", e->lattext, e->lontext, e->alttext, e->hdgtext);
+        LRESULT at = SendDlgItemMessageA(dialog, IDC_GOTO_RECENT, CB_ADDSTRING, 0, (LPARAM)item);
+        if (at >= 0)
+            SendDlgItemMessageA(dialog, IDC_GOTO_RECENT, CB_SETITEMDATA, (WPARAM)at, (LPARAM)i);
+    }
+    int units = units_setting();
+    SetDlgItemTextA(dialog, IDC_GOTO_UNITS, units == 0 || units == 1 ? "Feet" : units == UNITS_METERS ? "Meters" : "Error");
+    __x_goto_status(dialog, "Ready");
+}
+
+static void __x_goto_current(HWND dialog)
+{
+    char text[COORD_TEXT_CHARS];
+    const char* lat = __x_lat2string(__x_lat48tolat(&host_field<uint8_t>(HOST_USER_LAT)), text, sizeof text);
+    SetDlgItemTextA(dialog, IDC_GOTO_LAT, lat ? lat : "");
+    const char* lon = __x_lon2string(__x_lon48tolon(&host_field<uint8_t>(HOST_USER_LON)), text, sizeof text);
+    SetDlgItemTextA(dialog, IDC_GOTO_LON, lon ? lon : "");
+    double alt = __x_alt48toalt(&host_field<uint8_t>(HOST_USER_ALT));
+    if (units_setting() != UNITS_METERS)
+        alt *= 3.2808;
+    snprintf(text, sizeof text, "%.2f", alt);
+    SetDlgItemTextA(dialog, IDC_GOTO_ALT, text);
+    snprintf(text, sizeof text, "%.2f", __x_deg32todeg(host_field<uint32_t>(HOST_USER_HEADING)));
+    SetDlgItemTextA(dialog, IDC_GOTO_HDG, text);
+}
+
+static void __x_goto_clear(HWND dialog)
+{
+    for (int id = IDC_GOTO_LAT; id <= IDC_GOTO_HDG; ++id)
+        SetDlgItemTextA(dialog, id, "");
+}
+
+static int selected_entry(HWND dialog, LRESULT* selection)
+{
+    LRESULT sel = SendDlgItemMessageA(dialog, IDC_GOTO_RECENT, CB_GETCURSEL, 0, 0);
+    if (sel == CB_ERR)
+        return -1;
+    LRESULT data = SendDlgItemMessageA(dialog, IDC_GOTO_RECENT, CB_GETITEMDATA, (WPARAM)sel, 0);
+    if (data == CB_ERR || data < 0 || data >= __g_Glistc)
+        return -1;
+    if (selection)
+        *selection = sel;
+    return (int)data;
+}
+
+static void __x_goto_cbn_selchange(HWND dialog)
+{
+    int i = selected_entry(dialog, NULL);
+    if (i < 0)
+        return;
+    const GotoEntry* e = __g_Glistv[i];
+    SetDlgItemTextA(dialog, IDC_GOTO_LAT, e->lattext);
+    SetDlgItemTextA(dialog, IDC_GOTO_LON, e->lontext);
+    SetDlgItemTextA(dialog, IDC_GOTO_ALT, e->alt == -1 ? "" : e->alttext);
+    SetDlgItemTextA(dialog, IDC_GOTO_HDG, e->hdg == -1 ? "" : e->hdgtext);
+}
+
+static void __x_goto_delete(HWND dialog)
+{
+    LRESULT sel = 0;
+    int i = selected_entry(dialog, &sel);
+    if (i < 0)
+        return;
+    __g_Glistv[i]->skip = 1;
+    SendDlgItemMessageA(dialog, IDC_GOTO_RECENT, CB_DELETESTRING, (WPARAM)sel, 0);
+    SendDlgItemMessageA(dialog, IDC_GOTO_RECENT, CB_SETCURSEL, (WPARAM)sel, 0);
+}
+
+static void __x_goto_delete_all(HWND dialog)
+{
+    for (int i = 0; i < __g_Glistc; ++i)
+        __g_Glistv[i]->skip = 1;
+    SendDlgItemMessageA(dialog, IDC_GOTO_RECENT, CB_RESETCONTENT, 0, 0);
+}
+
+static int refuse(HWND dialog, int field, const char* message)
+{
+    __x_free(__g_Thisgoto);
+    __g_Thisgoto = 0;
+    __x_goto_status(dialog, "%s", message);
+    focus(dialog, field);
+    return 0;
+}
+
+static void field_text(HWND dialog, int id, char* text)
+{
+    text[0] = 0;
+    GetDlgItemTextA(dialog, id, text, TEXT_CHARS);
+}
+
+static int __x_goto_load(HWND dialog)
+{
+    GotoEntry* e = (GotoEntry*)__x_alloc(sizeof(GotoEntry));
+    if (!e) {
+        __x_goto_status(dialog, "ERROR:%X Memory allocation failed.\n", (unsigned)GetLastError());
+        return 0;
+    }
+    __g_Thisgoto = e;
+    char text[TEXT_CHARS];
+
+    field_text(dialog, IDC_GOTO_LAT, text);
+    if (!__x_latstringtodouble(text, &e->lat))
+        return refuse(dialog, IDC_GOTO_LAT, "Invalid Latitude.");
+    field_text(dialog, IDC_GOTO_LON, text);
+    if (!__x_lonstringtodouble(text, &e->lon))
+        return refuse(dialog, IDC_GOTO_LON, "Invalid Longitude.");
+
+    double alt = -1;
+    field_text(dialog, IDC_GOTO_ALT, text);
+    if (text[0]) {
+        float value;
+        if (sscanf(text, "%f", &value) != 1)
+            return refuse(dialog, IDC_GOTO_ALT, "Invalid Altitude.");
+        alt = value;
+        if (alt != -1 && units_setting() != UNITS_METERS)
+            alt *= 0.3048;
+        // Beyond 30000 m, and below what the host's altitude encoding holds, or not a number at all.
+        if (!(alt <= 30000 && alt >= -2147483648.0))
+            return refuse(dialog, IDC_GOTO_ALT, "Invalid Altitude.");
+    }
+    double hdg = -1;
+    field_text(dialog, IDC_GOTO_HDG, text);
+    if (text[0]) {
+        float value;
+        if (sscanf(text, "%f", &value) != 1 || !(value >= -1 && value <= 360))
+            return refuse(dialog, IDC_GOTO_HDG, "Invalid Heading.");
+        hdg = value;
+    }
+    e->alt = alt;
+    e->hdg = hdg;
+
+    memset(&__g_Position, 0, sizeof __g_Position);
+    __g_Position.lat48 = __x_lattolat48(e->lat);
+    __g_Position.lon48 = __x_lontolon48(e->lon);
+    if (alt == -1)
+        memcpy(&__g_Position.alt48, &host_field<uint8_t>(HOST_USER_ALT), 8);
+    else
+        __g_Position.alt48 = __x_alttoalt48(alt);
+    if (hdg == -1)
+        __g_Position.heading32 = host_field<uint32_t>(HOST_USER_HEADING);
+    else
+        __g_Position.heading32 = __x_degtodeg32(hdg);
+    __g_Onground = alt == 0 ? 1 : 0;
+    __x_goto_status(dialog, "LAT(%f) LON(%f) ALT(%.2f) HDG(%.2f)", e->lat, e->lon, alt, hdg);
+    return 1;
+}
+
+INT_PTR CALLBACK GotoDialogProc(HWND dialog, UINT message, WPARAM wparam, LPARAM)
+{
+    switch (message) {
+    case WM_INITDIALOG:
+        __x_goto_startup(dialog);
+        return TRUE;
+    case WM_COMMAND:
+        switch (LOWORD(wparam)) {
+        case IDOK:
+            if (__x_goto_load(dialog)) {
+                __x_goto_cleanup(dialog);
+                EndDialog(dialog, 1);
+            }
+            return TRUE;
+        case IDCANCEL:
+            __x_goto_cleanup(dialog);
+            EndDialog(dialog, 0);
+            return TRUE;
+        case IDC_GOTO_RECENT:
+            if (HIWORD(wparam) == CBN_SELCHANGE)
+                __x_goto_cbn_selchange(dialog);
+            return TRUE;
+        case IDC_GOTO_CLEAR:
+            __x_goto_clear(dialog);
+            return TRUE;
+        case IDC_GOTO_CURRENT:
+            __x_goto_current(dialog);
+            return TRUE;
+        case IDC_GOTO_DELETE:
+            __x_goto_delete(dialog);
+            return TRUE;
+        case IDC_GOTO_DELETE_ALL:
+            __x_goto_delete_all(dialog);
+            return TRUE;
+        }
+        break;
+    }
+    return FALSE;
+}
+
+int __dlg_goto(void* record, int32_t* on_ground)
+{
+    if (!record || !on_ground) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    memset(record, 0, 36);
+    uint32_t& dialog_active = host_field<uint32_t>(HOST_DIALOG_ACTIVE);
+    const uint32_t noted = dialog_active;
+    dialog_active = 1;
+    INT_PTR result = DialogBoxParamA(__g_modinstance, MAKEINTRESOURCEA(IDD_GOTO), __g_simhwnd, GotoDialogProc, 0);
+    dialog_active = noted;
+    if (result == 1) {
+        memcpy(record, &__g_Position, 36);
+        *on_ground = __g_Onground;
+    }
+    return (int)result;
+}

@@ -1,0 +1,280 @@
+#include "position.h"
+#include "../common/last_error.h"
+#include <math.h>
+#include <stdio.h>
+#include <string.h>
+
+static char __g_internallatbuffer[COORD_TEXT_CHARS];
+static char __g_internallonbuffer[COORD_TEXT_CHARS];
+
+// Constants of the host's encodings, as the doubles nearest to their exact values.
+static const double K1 = 1.0 / 4294967295.0;      // one 48-bit unit: 1/(2^32 - 1)
+static const double K2 = 90.0 / 10001750.0;        // one latitude unit in degrees
+static const double L = 1.0 / 90.0;
+static const double M = 1.0 / 360.0;
+static const double TWO32 = 4294967296.0;
+
+static uint64_t load64(const void* p)
+{
+    uint64_t v;
+    memcpy(&v, p, 8);
+    return v;
+}
+
+// Truncation toward zero into a signed 64-bit integer, saturated, with NaN as 0, so that no double
+// given to an encoder has undefined behaviour.
+static int64_t trunc64(double x)
+{
+    if (x != x)
+        return 0;
+    if (x >= 9223372036854775808.0)
+        return INT64_MAX;
+    if (x <= -9223372036854775808.0)
+        return INT64_MIN;
+    return (int64_t)x;
+}
+
+double __x_alt48toalt(const void* alt48)
+{
+    int64_t v = (int64_t)(load64(alt48) & ~(uint64_t)0xFFFF);
+    return (double)v * K1;
+}
+
+uint64_t __x_alttoalt48(double meters)
+{
+    int64_t t = trunc64(meters * 4294967295.0);
+    t -= t % 65536;   // toward zero to a multiple of 65536
+    return (uint64_t)t & ~(uint64_t)0xFFFF;
+}
+
+double __x_lat48tolat(const void* lat48)
+{
+    int64_t v = (int64_t)(load64(lat48) & ~(uint64_t)0xFFFF);
+    double degrees = (double)v * K1 * K2;
+    if (degrees > 90.0)
+        degrees -= 180.0;
+    return degrees;
+}
+
+uint64_t __x_lattolat48(double degrees)
+{
+    return __x_alttoalt48(degrees * L * 10001750.0);
+}
+
+double __x_lon48tolon(const void* lon48)
+{
+    uint64_t v = load64(lon48);
+    double degrees = ((double)(uint32_t)(v >> 32) + (double)(uint16_t)(v >> 16) / 65536.0) * (360.0 / TWO32);
+    if (degrees > 180.0)
+        degrees -= 360.0;
+    return degrees;
+}
+
+uint64_t __x_lontolon48(double degrees)
+{
+    if (degrees < 0)
+        degrees += 360.0;
+    double c = degrees * M * TWO32;
+    uint32_t d = (uint32_t)(uint64_t)trunc64(c);
+    uint16_t fraction = (uint16_t)(uint64_t)trunc64((c - d) * 65536.0);
+    return ((uint64_t)d << 32) | ((uint64_t)fraction << 16);
+}
+
+uint32_t __x_degtodeg32(double degrees)
+{
+    return (uint32_t)(uint64_t)trunc64(degrees * M * TWO32);
+}
+
+double __x_deg32todeg(uint32_t deg32)
+{
+    return (double)deg32 * 360.0 / TWO32;
+}
+
+// Writes "<letter><deg>:<min>:<sec>" with the seconds to four decimals. Seconds that the formatting
+// rounds up to 60 carry into the minutes, and minutes of 60 into the degrees.
+static char* coordinate_text(double value, char* buffer, size_t size, char* fallback, size_t minimum,
+                             char positive, char negative, const char* format)
+{
+    if (!buffer) {
+        buffer = fallback;
+        size = COORD_TEXT_CHARS;
+    }
+    if (size < minimum) {
+        kiv_set_last_error(KIV_ERROR_INSUFFICIENT_BUFFER);
+        return 0;
+    }
+    // Degrees are printed as an int: a value that is not finite or does not fit cannot be written.
+    if (!(value > -2147483647.0 && value < 2147483647.0)) {
+        kiv_set_last_error(KIV_ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    char letter = value > 0 ? positive : negative;
+    double a = fabs(value);
+    int deg = (int)a;
+    double m = (a - deg) * 60.0;
+    int min = (int)m;
+    double sec = (m - min) * 60.0;
+    char seconds[32];
+    snprintf(seconds, sizeof seconds, "%07.4f", sec);
+    if (strcmp(seconds, "60.0000") == 0) {
+        sec = 0.0;
+        if (++min == 60) {
+            min = 0;
+            ++deg;
+        }
+    }
+    buffer[0] = letter;
+    snprintf(buffer + 1, size - 1, format, deg, min, sec);
+    return buffer;
+}
+
+char* __x_lat2string(double latitude, char* buffer, size_t size)
+{
+    return coordinate_text(latitude, buffer, size, __g_internallatbuffer, 15, 'N', 'S', "%02d:%02d:%07.4f");
+}
+
+char* __x_lon2string(double longitude, char* buffer, size_t size)
+{
+    return coordinate_text(longitude, buffer, size, __g_internallonbuffer, 16, 'E', 'W', "%03d:%02d:%07.4f");
+}
+
+static int is_space(unsigned char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+static unsigned char upper(unsigned char c)
+{
+    return c >= 'a' && c <= 'z' ? (unsigned char)(c - 'a' + 'A') : c;
+}
+
+#ifdef _WIN32
+// The output buffer comes from the caller; before clearing it, make sure every byte of it is
+// committed, writable memory, so a bad buffer fails the call instead of faulting the host.
+static int writable(void* p, size_t size)
+{
+    char* at = (char*)p;
+    char* end = at + size;
+    while (at < end) {
+        MEMORY_BASIC_INFORMATION mbi;
+        if (!VirtualQuery(at, &mbi, sizeof mbi) || mbi.State != MEM_COMMIT ||
+            (mbi.Protect & (PAGE_GUARD | PAGE_NOACCESS)) ||
+            !(mbi.Protect & (PAGE_READWRITE | PAGE_WRITECOPY | PAGE_EXECUTE_READWRITE | PAGE_EXECUTE_WRITECOPY)))
+            return 0;
+        at = (char*)mbi.BaseAddress + mbi.RegionSize;
+    }
+    return 1;
+}
+#else
+static int writable(void*, size_t) { return 1; }
+#endif
+
+int __xyzzy_normalize_string(const char* source, char* output, size_t size)
+{
+    if (!source || !output || size == 0) {
+        kiv_set_last_error(KIV_ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    size_t length = strlen(source);
+    if (size <= length) {
+        kiv_set_last_error(KIV_ERROR_NOT_ENOUGH_MEMORY);
+        return 0;
+    }
+    if (!writable(output, size)) {
+        kiv_set_last_error(KIV_ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    memset(output, 0, size);
+
+    int sign = 1;
+    const unsigned char* s = (const unsigned char*)source;
+    while (*s && is_space(*s))
+        ++s;
+    unsigned char first = upper(*s);
+    if (first == '-' || first == 'S' || first == 'W') {
+        sign = -1;
+        ++s;
+    } else if (first == 'N' || first == 'E') {
+        sign = 1;
+        ++s;
+    }
+    while (*s && is_space(*s))
+        ++s;
+
+    size_t n = 0;   // the output holds at most strlen(source) characters, so it always fits
+    for (; *s; ++s) {
+        unsigned char c = upper(*s);
+        int separator = 0;
+        if (c == ':' || c == '*' || c == '\'' || c == '"' || c == 0xB0 || is_space(c)) {
+            separator = 1;
+        } else if (c == 'N' || c == 'E') {
+            separator = 1;
+            sign = 1;
+        } else if (c == 'S' || c == 'W') {
+            separator = 1;
+            sign = -1;
+        }
+        if (separator) {
+            if (n > 0 && output[n - 1] == ' ')
+                continue;
+            output[n++] = ' ';
+        } else {
+            output[n++] = (char)c;
+        }
+    }
+    while (n > 1 && is_space((unsigned char)output[n - 1]))
+        output[--n] = 0;
+    return sign;
+}
+
+int __xyzzy_latlonstringtodouble(const char* text, double max_degrees, double* result)
+{
+    if (!result) {
+        kiv_set_last_error(KIV_ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    *result = 0;
+    if (!text || !*text)
+        return 1;
+    char work[COORD_TEXT_CHARS];
+    int sign = __xyzzy_normalize_string(text, work, sizeof work);
+    if (sign == 0)
+        return 0;
+
+    float parts[3] = { 0, 0, 0 };
+    int count = 0;
+    char* p = work;
+    while (count < 3) {
+        while (*p == ' ')
+            ++p;
+        if (!*p)
+            break;
+        char* end = p;
+        while (*end && *end != ' ')
+            ++end;
+        char token[COORD_TEXT_CHARS];
+        memcpy(token, p, (size_t)(end - p));
+        token[end - p] = 0;
+        sscanf(token, "%f", &parts[count]);
+        ++count;
+        p = end;
+    }
+    float degrees = parts[0], minutes = parts[1], seconds = parts[2];
+    if (!(degrees >= 0 && degrees <= max_degrees && minutes >= 0 && minutes <= 60 && seconds >= 0 && seconds <= 60)) {
+        kiv_set_last_error(KIV_ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    const double S = 1.0 / 3600.0, T = 1.0 / 60.0;
+    *result = ((double)seconds * S + (double)minutes * T + (double)degrees) * sign;
+    return 1;
+}
+
+int __x_latstringtodouble(const char* text, double* result)
+{
+    return __xyzzy_latlonstringtodouble(text, 60.0, result);
+}
+
+int __x_lonstringtodouble(const char* text, double* result)
+{
+    return __xyzzy_latlonstringtodouble(text, 180.0, result);
+}

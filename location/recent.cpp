@@ -1,0 +1,108 @@
+#include "recent.h"
+#include "../module/host.h"
+#include "../module/globals.h"
+#include "../common/debug.h"
+#include <math.h>
+#include <stdio.h>
+#include <string.h>
+
+GotoEntry* __g_Glistv[GOTO_LIST_MAX];
+int        __g_Glistc;
+GotoEntry* __g_Thisgoto;
+
+static const char SECTION[] = "Positions";
+enum { HOST_UNITS_SETTING = 3096 };
+
+int __x_goto_entry_equal(const GotoEntry* a, const GotoEntry* b)
+{
+    if (!a || !b) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    // Altitude and heading compare as whole numbers, truncated toward zero.
+    return a->lat == b->lat && a->lon == b->lon && trunc(a->alt) == trunc(b->alt) && trunc(a->hdg) == trunc(b->hdg);
+}
+
+int __x_goto_parse_mru_entry(const char* text, GotoEntry* entry)
+{
+    if (!text || !entry) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    memset(entry, 0, sizeof *entry);
+    float numbers[4];
+    if (!kiv_scan_position_value(text, numbers))
+        return 0;
+    __x_dbg("TQZ304I MRU PARSE LAT(%f) LON(%f) ALT(%.2f) HDG(%.2f)\n", numbers[0], numbers[1], numbers[2], numbers[3]);
+    return kiv_fill_position_entry(entry, numbers, host_field<uint16_t>(HOST_UNITS_SETTING));
+}
+
+int __x_goto_read_mru(void)
+{
+    for (int index = 0; index < GOTO_LIST_MAX; ++index) {
+        char key[32], value[TEXT_CHARS];
+        snprintf(key, sizeof key, "Position.%d", index);
+        GetPrivateProfileStringA(SECTION, key, "-1", value, sizeof value, __g_config_file);
+        if (strcmp(value, "-1") == 0)
+            break;
+        __x_dbg("TQZ300I MRU READ  INDEX(%d) VALUE(%s)\n", index, value);
+        GotoEntry* entry = (GotoEntry*)__x_alloc(sizeof(GotoEntry));
+        if (!entry) {
+            __x_dbg("TQZ301E GTE ALLOC FAILED, RC(%X)\n", (unsigned)GetLastError());
+            return 0;
+        }
+        if (!__x_goto_parse_mru_entry(value, entry)) {
+            __x_dbg("TQZ302E MRU PARSE FAILED, RC(%X)\n", (unsigned)GetLastError());
+            __x_free(entry);
+            continue;
+        }
+        int duplicate = -1;
+        for (int i = 0; i < __g_Glistc && duplicate < 0; ++i)
+            if (__x_goto_entry_equal(entry, __g_Glistv[i]))
+                duplicate = i;
+        if (duplicate >= 0) {
+            __x_dbg("TQZ303E MRU SKIPPING DUPLICATE ENTRY(%d), DUPE(%d)\n", index, duplicate);
+            __x_free(entry);
+            continue;
+        }
+        __g_Glistv[__g_Glistc++] = entry;
+    }
+    return 1;
+}
+
+int __x_goto_write_mru_entry(int index, const GotoEntry* entry)
+{
+    if (!entry) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    char key[32], value[TEXT_CHARS];
+    snprintf(key, sizeof key, "Position.%d", index);
+    snprintf(value, sizeof value, "%f,%f,%.2f,%.2f", entry->lat, entry->lon, entry->alt, entry->hdg);
+    __x_dbg("TQZ305I MRU WRITE INDEX(%d) VALUE(%s)\n", index, value);
+    WritePrivateProfileStringA(SECTION, key, value, __g_config_file);
+    return 1;
+}
+
+int __x_goto_cleanup(HWND)
+{
+    WritePrivateProfileSectionA(SECTION, NULL, __g_config_file);
+    int next = 0;
+    if (__g_Thisgoto) {
+        for (int i = 0; i < __g_Glistc; ++i)
+            if (__x_goto_entry_equal(__g_Glistv[i], __g_Thisgoto))
+                __g_Glistv[i]->skip = 1;
+        __x_goto_write_mru_entry(next++, __g_Thisgoto);
+        __x_free(__g_Thisgoto);
+        __g_Thisgoto = 0;
+    }
+    for (int i = 0; i < __g_Glistc; ++i) {
+        if (__g_Glistv[i]->skip == 0)
+            __x_goto_write_mru_entry(next++, __g_Glistv[i]);
+        __x_free(__g_Glistv[i]);
+        __g_Glistv[i] = 0;
+    }
+    __g_Glistc = 0;
+    WritePrivateProfileStringA(NULL, NULL, NULL, __g_config_file);
+    return 1;
+}

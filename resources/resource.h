@@ -1,0 +1,15 @@
+// Resource and control IDs of the module's dialogs.
+#pragma once
+
+#define IDD_GOTO        501
+#define IDC_GOTO_LAT    5000
+#define IDC_GOTO_LON    5001
+#define IDC_GOTO_ALT    5002
+#define IDC_GOTO_HDG    5003
+#define IDC_GOTO_RECENT 5004
+#define IDC_GOTO_CLEAR  5005
+#define IDC_GOTO_CURRENT 5006
+#define IDC_GOTO_DELETE 5007
+#define IDC_GOTO_DELETE_ALL 5008
+#define IDC_GOTO_UNITS  5009
+#define IDC_GOTO_STATUS 5010

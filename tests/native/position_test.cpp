@@ -1,0 +1,256 @@
+// Position encodings, coordinate text and the coordinate parser, natively under the sanitizers.
+#include "location/position.h"
+#include "location/recent.h"
+#include "common/last_error.h"
+#include <gtest/gtest.h>
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string>
+
+static uint64_t container(const void* p)
+{
+    uint64_t v;
+    memcpy(&v, p, 8);
+    return v;
+}
+
+TEST(Encodings, KnownContainersBothWays)
+{
+    uint64_t lat45 = __x_lattolat48(45);
+    EXPECT_EQ(lat45, 0x004C4EAAFFB30000ull);
+    EXPECT_DOUBLE_EQ(__x_lat48tolat(&lat45), 44.99999999990489);
+    EXPECT_EQ(__x_lattolat48(-33.5), 0xFFC7318663C80000ull);
+
+    uint64_t alt1000 = __x_alttoalt48(1000);
+    EXPECT_EQ(alt1000, 0x000003E7FFFF0000ull);
+    EXPECT_DOUBLE_EQ(__x_alt48toalt(&alt1000), 999.9999849740416);
+    EXPECT_EQ(__x_alttoalt48(-1), 0xFFFFFFFF00010000ull);
+    EXPECT_EQ(__x_alttoalt48(-0.00001), 0ull);
+
+    uint64_t lon = __x_lontolon48(-122.25);
+    EXPECT_EQ(lon, 0xA911111111110000ull);
+    EXPECT_DOUBLE_EQ(__x_lon48tolon(&lon), -122.25000000000009);
+    uint64_t lon180 = __x_lontolon48(180);
+    EXPECT_EQ(lon180, 0x8000000000000000ull);
+    EXPECT_EQ(__x_lon48tolon(&lon180), 180.0);
+    uint64_t lonm180 = __x_lontolon48(-180);
+    EXPECT_EQ(__x_lon48tolon(&lonm180), 180.0);
+
+    EXPECT_EQ(__x_degtodeg32(90), 0x40000000u);
+    EXPECT_EQ(__x_degtodeg32(360), 0u);
+    EXPECT_EQ(__x_degtodeg32(-90), 0xC0000000u);
+    EXPECT_EQ(__x_degtodeg32(-0.5), 0xFFA4FA50u);
+    EXPECT_DOUBLE_EQ(__x_deg32todeg(0xFFA4FA50u), 359.5000000298023);
+}
+
+TEST(Encodings, DecodersIgnoreTheLowBytesAndFoldTheRange)
+{
+    uint64_t lat45 = __x_lattolat48(45) | 0xFFFF;
+    EXPECT_DOUBLE_EQ(__x_lat48tolat(&lat45), 44.99999999990489);
+    uint64_t beyond = (uint64_t)(int64_t)(10001750.0 * 1.5) << 32;   // 135 degrees
+    EXPECT_NEAR(__x_lat48tolat(&beyond), 135.0 - 180.0, 1e-6);
+    uint64_t east270 = 0xC000000000000000ull;
+    EXPECT_DOUBLE_EQ(__x_lon48tolon(&east270), -90.0);
+}
+
+// No encoder may have undefined behaviour, whatever double it is given.
+TEST(Encodings, AnyDoubleIsSafe)
+{
+    const double awkward[] = { NAN, -NAN, INFINITY, -INFINITY, DBL_MAX, -DBL_MAX, 1e300, -1e300, DBL_MIN,
+                               -0.0, 4294967296.0 * 1e9, -2147483648.0, 2147483648.0, 1e-320 };
+    for (double d : awkward) {
+        (void)__x_alttoalt48(d);
+        (void)__x_lattolat48(d);
+        (void)__x_lontolon48(d);
+        (void)__x_degtodeg32(d);
+        char buf[COORD_TEXT_CHARS];
+        (void)__x_lat2string(d, buf, sizeof buf);
+        (void)__x_lon2string(d, buf, sizeof buf);
+    }
+    EXPECT_EQ(__x_alttoalt48(NAN), 0u);
+    EXPECT_EQ(__x_alttoalt48(INFINITY) >> 32, 0x7FFFFFFFu);
+}
+
+struct TextCase {
+    bool latitude;
+    double value;
+    const char* text;
+};
+
+TEST(CoordinateText, SampleValues)
+{
+    const TextCase cases[] = {
+        { true, 47.5, "N47:30:00.0000" },    { true, -0.5, "S00:30:00.0000" },    { true, 0, "S00:00:00.0000" },
+        { true, -33.8688, "S33:52:07.6800" }, { false, -122.25, "W122:15:00.0000" }, { false, 2, "E002:00:00.0000" },
+        { false, 0, "W000:00:00.0000" },      { true, -0.0, "S00:00:00.0000" },
+        // Seconds that round to 60 carry into the minutes, and on into the degrees.
+        { true, 10.1, "N10:06:00.0000" },     { true, 59.99999999, "N60:00:00.0000" },
+        { false, -179.999999999, "W180:00:00.0000" },
+    };
+    for (const auto& c : cases) {
+        char buf[COORD_TEXT_CHARS];
+        const char* t = c.latitude ? __x_lat2string(c.value, buf, sizeof buf) : __x_lon2string(c.value, buf, sizeof buf);
+        ASSERT_NE(t, nullptr) << c.value;
+        EXPECT_STREQ(t, c.text) << c.value;
+        EXPECT_EQ(t, buf);
+    }
+}
+
+TEST(CoordinateText, BuffersShortNullAndCut)
+{
+    char buf[16];
+    kiv_set_last_error(0);
+    EXPECT_EQ(__x_lat2string(47.5, buf, 14), nullptr);
+    EXPECT_EQ(kiv_last_error(), 122u);
+    EXPECT_NE(__x_lat2string(47.5, buf, 15), nullptr);
+    EXPECT_STREQ(buf, "N47:30:00.0000");
+    EXPECT_EQ(__x_lon2string(-122.25, buf, 15), nullptr);
+    EXPECT_EQ(kiv_last_error(), 122u);
+
+    const char* shared = __x_lat2string(47.5, nullptr, 0);
+    ASSERT_NE(shared, nullptr);
+    EXPECT_STREQ(shared, "N47:30:00.0000");
+    EXPECT_EQ(__x_lat2string(-1, nullptr, 0), shared) << "the module's own latitude buffer";
+    EXPECT_NE(__x_lon2string(1, nullptr, 0), shared);
+
+    // A large value is cut to the buffer, never past it.
+    char small[15];
+    ASSERT_NE(__x_lat2string(123456.5, small, sizeof small), nullptr);
+    EXPECT_EQ(strlen(small), 14u);
+
+    kiv_set_last_error(0);
+    EXPECT_EQ(__x_lat2string(NAN, buf, sizeof buf), nullptr);
+    EXPECT_EQ(kiv_last_error(), 87u);
+    EXPECT_EQ(__x_lon2string(-1e12, buf, sizeof buf), nullptr);
+}
+
+struct ParseCase {
+    const char* text;
+    bool lat_ok;
+    double lat;
+    bool lon_ok;
+    double lon;
+};
+
+TEST(CoordinateParser, SampleTexts)
+{
+    const ParseCase cases[] = {
+        { "N47:30:00.0000", true, 47.5, true, 47.5 },
+        { "47 30 N", true, 47.5, true, 47.5 },
+        { "47*30'00\"", true, 47.5, true, 47.5 },
+        { "47\xB0" "30'00\" N", true, 47.5, true, 47.5 },   // the degree sign separates like *
+        { "47\xB0" "30", true, 47.5, true, 47.5 },
+        { "47.5", true, 47.5, true, 47.5 },
+        { "S47 30", true, -47.5, true, -47.5 },
+        { "-47 30", true, -47.5, true, -47.5 },
+        { "47 30 s", true, -47.5, true, -47.5 },
+        { "47 30 W", true, -47.5, true, -47.5 },
+        { "47 30 S N", true, 47.5, true, 47.5 },
+        { "", true, 0, true, 0 },
+        { "abc", true, 0, true, 0 },
+        { "47,30", true, 47, true, 47 },
+        { "60", true, 60, true, 60 },
+        { "61", false, 0, true, 61 },
+        { "180 0 0", false, 0, true, 180 },
+        { "181", false, 0, false, 0 },
+        { "47 60", true, 48, true, 48 },
+        { "47 61", false, 0, false, 0 },
+        { "-47 -30", false, 0, false, 0 },
+        { "  \t e 7 30 ", true, 7.5, true, 7.5 },
+        // Hemisphere letters are separators, so "nan", "inf" and exponents never reach the number reader.
+        { "nan", true, 0, true, 0 },
+        { "47 nan", true, 47, true, 47 },
+        { "1e39", true, 1.65, true, 1.65 },
+        // Numbers too large for a float become infinite and are refused, as is a hexadecimal one.
+        { "9999999999999999999999999999999999999999", false, 0, false, 0 },
+        { "0x1p200", false, 0, false, 0 },
+    };
+    for (const auto& c : cases) {
+        double r = 99;
+        kiv_set_last_error(0);
+        EXPECT_EQ(__x_latstringtodouble(c.text, &r), c.lat_ok ? 1 : 0) << c.text;
+        EXPECT_DOUBLE_EQ(r, c.lat) << c.text;
+        if (!c.lat_ok) EXPECT_EQ(kiv_last_error(), 87u) << c.text;
+        r = 99;
+        EXPECT_EQ(__x_lonstringtodouble(c.text, &r), c.lon_ok ? 1 : 0) << c.text;
+        EXPECT_DOUBLE_EQ(r, c.lon) << c.text;
+    }
+    double r;
+    EXPECT_EQ(__x_latstringtodouble("47.123456", &r), 1);
+    EXPECT_DOUBLE_EQ(r, 47.12345504760742) << "the numbers are read as 32-bit floats";
+    EXPECT_EQ(__x_latstringtodouble(nullptr, &r), 1);
+    EXPECT_EQ(r, 0);
+    kiv_set_last_error(0);
+    EXPECT_EQ(__x_latstringtodouble("47", nullptr), 0);
+    EXPECT_EQ(kiv_last_error(), 87u);
+    std::string long_text(300, '1');
+    EXPECT_EQ(__x_lonstringtodouble(long_text.c_str(), &r), 0);
+    EXPECT_EQ(kiv_last_error(), 8u) << "longer than the work buffer";
+}
+
+TEST(Normaliser, SignSeparatorsAndSizes)
+{
+    struct Case {
+        const char* in;
+        int sign;
+        const char* out;
+    } cases[] = {
+        { "  n47:30:00", 1, "47 30 00" }, { "w 122 15", -1, "122 15" }, { "47  30\t\t00  ", 1, "47 30 00" },
+        { "-12", -1, "12" },              { "12s", -1, "12" },          { "x1y", 1, "X1Y" },
+        { "+5", 1, "+5" },                { "   ", 1, "" },              { "\xE9" "5", 1, "\xE9" "5" },
+    };
+    for (const auto& c : cases) {
+        char out[64];
+        memset(out, 'Z', sizeof out);
+        EXPECT_EQ(__xyzzy_normalize_string(c.in, out, sizeof out), c.sign) << c.in;
+        EXPECT_STREQ(out, c.out) << c.in;
+        EXPECT_EQ(out[sizeof out - 1], 0) << "the whole buffer is cleared";
+    }
+    char out[4];
+    kiv_set_last_error(0);
+    EXPECT_EQ(__xyzzy_normalize_string("1234", out, 4), 0);
+    EXPECT_EQ(kiv_last_error(), 8u);
+    EXPECT_EQ(__xyzzy_normalize_string("123", out, 4), 1);
+    EXPECT_EQ(__xyzzy_normalize_string(nullptr, out, 4), 0);
+    EXPECT_EQ(kiv_last_error(), 87u);
+    EXPECT_EQ(__xyzzy_normalize_string("1", nullptr, 4), 0);
+    EXPECT_EQ(__xyzzy_normalize_string("1", out, 0), 0);
+}
+
+TEST(StoredPosition, ValuesAreScannedAndRenderedOrRefused)
+{
+    struct Case {
+        const char* value;
+        int units;
+        bool ok;
+        const char* texts[4];
+    } cases[] = {
+        { "47.500000,-122.250000,304.80,90.00", 0, true, { "N47:30:00.0000", "W122:15:00.0000", "999.99", "90.00" } },
+        { "47.500000,-122.250000,304.80,90.00", 2, true, { "N47:30:00.0000", "W122:15:00.0000", "304.80", "90.00" } },
+        { "1,2,-1.00,-1.00", 0, true, { "N01:00:00.0000", "E002:00:00.0000", "-1.00", "-1.00" } },
+        { "1,2,3", 0, false, {} },
+        { "", 0, false, {} },
+        { "nan,2,3,4", 0, false, {} },
+        { "1,inf,3,4", 0, false, {} },
+        { "1,2,1e39,4", 0, false, {} },
+        { "3e38,2,3,4", 0, false, {} },   // finite, but no coordinate text can show it
+    };
+    for (const auto& c : cases) {
+        float numbers[4];
+        GotoEntry e;
+        memset(&e, 0, sizeof e);
+        kiv_set_last_error(0);
+        int ok = kiv_scan_position_value(c.value, numbers) && kiv_fill_position_entry(&e, numbers, c.units);
+        EXPECT_EQ(ok, c.ok ? 1 : 0) << c.value;
+        if (!c.ok) {
+            EXPECT_EQ(kiv_last_error(), 13u) << c.value;
+            continue;
+        }
+        EXPECT_STREQ(e.lattext, c.texts[0]);
+        EXPECT_STREQ(e.lontext, c.texts[1]);
+        EXPECT_STREQ(e.alttext, c.texts[2]);
+        EXPECT_STREQ(e.hdgtext, c.texts[3]);
+    }
+}
