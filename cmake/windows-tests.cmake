@@ -55,6 +55,8 @@ kiv_windows_test(common_tests tests/common_test.cpp)
 kiv_windows_test(menu_tests tests/menu_test.cpp)
 kiv_windows_test(event_tests tests/events_test.cpp)
 kiv_windows_test(command_tests tests/commands_test.cpp)
+kiv_windows_test(goto_tests tests/goto_test.cpp)
+target_link_libraries(goto_tests PRIVATE kiv_module_code)
 
 # Programs whose version resources decide whether the module agrees to load beside them.
 set(GATE_VERSIONS "7,50,0,0" "7,50,12,3" "7,49,0,0" "7,51,0,0" "8,50,0,0" "none")

@@ -11,6 +11,11 @@ int        __g_Glistc;
 GotoEntry* __g_Thisgoto;
 
 static const char SECTION[] = "Positions";
+
+// When an entry could not be allocated, reading stopped at this index and the stored values from it
+// on are not in the list; the write-back carries them over so that they are not lost. -1: complete.
+static int __m_read_cut_at = -1;
+static char __m_unread[GOTO_LIST_MAX][TEXT_CHARS];
 enum { HOST_UNITS_SETTING = 3096 };
 
 int __x_goto_entry_equal(const GotoEntry* a, const GotoEntry* b)
@@ -39,6 +44,7 @@ int __x_goto_parse_mru_entry(const char* text, GotoEntry* entry)
 
 int __x_goto_read_mru(void)
 {
+    __m_read_cut_at = -1;
     for (int index = 0; index < GOTO_LIST_MAX; ++index) {
         char key[32], value[TEXT_CHARS];
         snprintf(key, sizeof key, "Position.%d", index);
@@ -49,6 +55,7 @@ int __x_goto_read_mru(void)
         GotoEntry* entry = (GotoEntry*)__x_alloc(sizeof(GotoEntry));
         if (!entry) {
             __x_dbg("TQZ301E GTE ALLOC FAILED, RC(%X)\n", (unsigned)GetLastError());
+            __m_read_cut_at = index;
             return 0;
         }
         if (!__x_goto_parse_mru_entry(value, entry)) {
@@ -86,6 +93,18 @@ int __x_goto_write_mru_entry(int index, const GotoEntry* entry)
 
 int __x_goto_cleanup(HWND)
 {
+    int unread = 0;
+    if (__m_read_cut_at >= 0) {
+        for (int index = __m_read_cut_at; index < GOTO_LIST_MAX; ++index) {
+            char key[32];
+            snprintf(key, sizeof key, "Position.%d", index);
+            GetPrivateProfileStringA(SECTION, key, "-1", __m_unread[unread], TEXT_CHARS, __g_config_file);
+            if (strcmp(__m_unread[unread], "-1") == 0)
+                break;
+            ++unread;
+        }
+        __m_read_cut_at = -1;
+    }
     WritePrivateProfileSectionA(SECTION, NULL, __g_config_file);
     int next = 0;
     if (__g_Thisgoto) {
@@ -103,6 +122,12 @@ int __x_goto_cleanup(HWND)
         __g_Glistv[i] = 0;
     }
     __g_Glistc = 0;
+    for (int i = 0; i < unread; ++i) {
+        char key[32];
+        snprintf(key, sizeof key, "Position.%d", next++);
+        __x_dbg("TQZ305I MRU WRITE INDEX(%d) VALUE(%s)\n", next - 1, __m_unread[i]);
+        WritePrivateProfileStringA(SECTION, key, __m_unread[i], __g_config_file);
+    }
     WritePrivateProfileStringA(NULL, NULL, NULL, __g_config_file);
     return 1;
 }

@@ -1,0 +1,490 @@
+// "Exact Location...": the go-to dialog driven as a pilot does, the recent positions on real
+// configuration files, and the aircraft placed by the stand-in host.
+#include "fixture.h"
+#include "ui.h"
+#include "location/position.h"
+#include "resources/resource.h"
+#include <functional>
+#include <map>
+
+enum { UNITS = 3096, USER_POSITION = 1376, USER_ALT = 1392, USER_HEADING = 1408, SPEED = 700 };
+
+class Goto : public ModuleTest {
+protected:
+    // Opens the dialog through the menu command and runs the pilot's steps; the steps end the dialog.
+    void run(const std::function<void(ui::Window&)>& steps)
+    {
+        EXPECT_UI([&] { host->command(0x820a); }, [&] {
+            auto d = ui::wait_for("Go to exact location...");
+            steps(d);
+            d.wait_closed();
+        });
+    }
+    void place_aircraft_at(double lat, double lon, double alt_m, double heading)
+    {
+        PositionRecord r = {};
+        r.lat48 = __x_lattolat48(lat);
+        r.lon48 = __x_lontolon48(lon);
+        r.alt48 = __x_alttoalt48(alt_m);
+        r.heading32 = __x_degtodeg32(heading);
+        memcpy(host->state() + USER_POSITION, &r, 36);
+    }
+    PositionRecord aircraft() const
+    {
+        PositionRecord r;
+        memcpy(&r, host->state() + USER_POSITION, 36);
+        return r;
+    }
+    std::map<std::string, std::string> positions() const
+    {
+        std::map<std::string, std::string> m;
+        char buf[32768];
+        DWORD n = GetPrivateProfileSectionA("Positions", buf, sizeof buf, config_path().c_str());
+        for (const char* p = buf; p < buf + n && *p; p += strlen(p) + 1) {
+            std::string line = p;
+            size_t eq = line.find('=');
+            m[line.substr(0, eq)] = line.substr(eq + 1);
+        }
+        return m;
+    }
+};
+
+// Status line: cleared by the test before each Ok, so the wait sees the dialog's own answer.
+static std::string answer_to_ok(ui::Window& d)
+{
+    d.set_text(IDC_GOTO_STATUS, "");
+    d.click(IDOK);
+    for (int waited = 0; waited < 5000; waited += 10) {
+        if (!d.exists()) return "(closed)";
+        std::string s = d.text(IDC_GOTO_STATUS);
+        if (!s.empty()) return s;
+        Sleep(10);
+    }
+    throw ui::Failure("the status line did not change after Ok");
+}
+
+static HWND focused(const ui::Window& d)
+{
+    GUITHREADINFO gi = { sizeof gi };
+    GetGUIThreadInfo(GetWindowThreadProcessId(d.handle(), NULL), &gi);
+    return gi.hwndFocus;
+}
+
+TEST_F(Goto, DialogIsBuiltFromItsTemplate)
+{
+    struct Control {
+        int id;
+        const char* cls;
+        const char* text;   // after start-up
+        int x, y, cx, cy;
+        DWORD style;        // bits that must be set
+    } expected[] = {
+        { 5000, "Edit", "", 7, 18, 110, 12, WS_BORDER | ES_AUTOHSCROLL | WS_TABSTOP },
+        { 5001, "Edit", "", 7, 46, 110, 12, WS_BORDER | ES_AUTOHSCROLL },
+        { 5002, "Edit", "", 7, 74, 110, 12, WS_BORDER | ES_AUTOHSCROLL },
+        { 5003, "Edit", "", 7, 102, 110, 12, WS_BORDER | ES_AUTOHSCROLL },
+        { 5004, "ComboBox", "", 7, 132, 211, -1, CBS_DROPDOWN },
+        { 1, "Button", "&Ok", 168, 7, 50, 14, BS_DEFPUSHBUTTON },
+        { 2, "Button", "&Cancel", 168, 24, 50, 14, 0 },
+        { 5006, "Button", "C&urrent", 168, 64, 50, 14, 0 },
+        { 5005, "Button", "Cl&ear", 168, 47, 50, 14, 0 },
+        { 5007, "Button", "&Delete", 168, 87, 50, 14, 0 },
+        { 5008, "Button", "Dele&te All", 168, 104, 50, 14, 0 },
+        { -1, "Static", "L&atitude:", 7, 7, 60, 8, 0 },
+        { -1, "Static", "L&ongitude:", 7, 35, 60, 8, 0 },
+        { -1, "Static", "A&ltitude:", 7, 63, 60, 8, 0 },
+        { -1, "Static", "&Heading:", 7, 91, 60, 8, 0 },
+        { -1, "Static", "&Recent positions:", 7, 121, 60, 8, 0 },
+        { 5009, "Static", "Feet", 120, 76, 40, 8, 0 },
+        { -1, "Static", "True", 120, 104, 40, 8, 0 },
+        { 5010, "Static", "Ready", 7, 153, 211, 10, SS_SUNKEN },
+    };
+    std::string file = "[Positions]\n";
+    for (int i = 0; i < 20; ++i) file += "Position." + std::to_string(i) + "=" + std::to_string(i) + ",1,1,1\n";
+    write_config(file);
+    start();
+    run([&](ui::Window& d) {
+        HWND h = d.handle();
+        LONG style = GetWindowLongA(h, GWL_STYLE);
+        if (!(style & WS_CAPTION) || !(style & WS_POPUP) || (style & WS_SYSMENU)) throw ui::Failure("dialog style");
+        RECT client;
+        GetClientRect(h, &client);
+        RECT size = { 0, 0, 225, 170 };
+        MapDialogRect(h, &size);
+        if (client.right != size.right || client.bottom != size.bottom) throw ui::Failure("dialog size");
+        HWND c = GetWindow(h, GW_CHILD);
+        for (const auto& e : expected) {
+            if (!c) throw ui::Failure(std::string("missing control ") + e.text);
+            char cls[64];
+            GetClassNameA(c, cls, sizeof cls);
+            char text[128] = { 0 };
+            GetWindowTextA(c, text, sizeof text);
+            RECT want = { e.x, e.y, e.x + e.cx, e.y + (e.cy < 0 ? 12 : e.cy) };
+            MapDialogRect(h, &want);
+            RECT got;
+            GetWindowRect(c, &got);
+            MapWindowPoints(NULL, h, (POINT*)&got, 2);
+            DWORD st = (DWORD)GetWindowLongA(c, GWL_STYLE);
+            std::string where = std::string("control ") + e.text + " (" + std::to_string(e.id) + ")";
+            if ((short)GetDlgCtrlID(c) != e.id) throw ui::Failure(where + ": id " + std::to_string(GetDlgCtrlID(c)));
+            if (_stricmp(cls, e.cls) != 0) throw ui::Failure(where + ": class " + cls);
+            if (strcmp(text, e.text) != 0 && e.id != 5004) throw ui::Failure(where + ": text " + text);
+            if ((st & e.style & ~WS_BORDER) != (e.style & ~WS_BORDER)) throw ui::Failure(where + ": style");
+            // The dialog manager may draw an edit's border as a sunken client edge instead.
+            if ((e.style & WS_BORDER) && !(st & WS_BORDER) && !(GetWindowLongA(c, GWL_EXSTYLE) & WS_EX_CLIENTEDGE))
+                throw ui::Failure(where + ": no border");
+            // Within a pixel: the combo box rounds its width on its own.
+            auto off = [](LONG a, LONG b) { return a - b > 1 || b - a > 1; };
+            if (off(got.left, want.left) || off(got.top, want.top) || off(got.right, want.right) ||
+                (e.cy >= 0 && off(got.bottom, want.bottom)))
+                throw ui::Failure(where + ": position " + std::to_string(got.left) + "," + std::to_string(got.top) + "," +
+                                  std::to_string(got.right) + " want " + std::to_string(want.left) + "," +
+                                  std::to_string(want.top) + "," + std::to_string(want.right));
+            if (e.id == 5004) {
+                if ((st & 3) != CBS_DROPDOWN || (st & CBS_SORT)) throw ui::Failure("recent positions: an unsorted drop-down");
+                // Twenty stored positions do not fit the dropped list: it scrolls.
+                SendMessageA(c, CB_SHOWDROPDOWN, TRUE, 0);
+                COMBOBOXINFO ci = { sizeof ci };
+                GetComboBoxInfo(c, &ci);
+                bool scrolls = (GetWindowLongA(ci.hwndList, GWL_STYLE) & WS_VSCROLL) != 0;
+                SendMessageA(c, CB_SHOWDROPDOWN, FALSE, 0);
+                if (!scrolls) throw ui::Failure("the recent positions' list does not scroll");
+            }
+            c = GetWindow(c, GW_HWNDNEXT);
+        }
+        if (c) throw ui::Failure("more controls than the template has");
+        d.escape();
+    });
+}
+
+TEST_F(Goto, TypedPositionMovesTheAircraft)
+{
+    start();
+    field<uint16_t>(UNITS) = 2;
+    field<uint32_t>(SPEED) = 12800;
+    field<uint32_t>(620) = 3;
+    uint32_t during = 0;
+    run([&](ui::Window& d) {
+        during = field<uint32_t>(620);
+        if (d.text(IDC_GOTO_UNITS) != "Meters") throw ui::Failure("unit label " + d.text(IDC_GOTO_UNITS));
+        d.type(IDC_GOTO_LAT, "N46:30:00");
+        d.type(IDC_GOTO_LON, "E7 15");
+        d.type(IDC_GOTO_ALT, "1500");
+        d.type(IDC_GOTO_HDG, "90");
+        d.enter();
+    });
+    EXPECT_EQ(during, 1u);
+    EXPECT_EQ(field<uint32_t>(620), 3u);
+    auto placed = host->calls("host_place_aircraft");
+    ASSERT_EQ(placed.size(), 1u);
+    EXPECT_EQ(std::vector<uint64_t>(placed[0].args.begin() + 1, placed[0].args.end()),
+              (std::vector<uint64_t>{ 100, 0, 7 })) << "speed is placement_speed >> 7 off the ground";
+    PositionRecord r = aircraft();
+    EXPECT_EQ(r.lat48, __x_lattolat48(46.5));
+    EXPECT_EQ(r.lon48, __x_lontolon48(7.25));
+    EXPECT_EQ(r.alt48, __x_alttoalt48(1500));
+    EXPECT_EQ(r.heading32, 0x40000000u);
+    EXPECT_EQ(r.unused[0] | r.unused[1], 0u);
+    EXPECT_EQ(field<uint32_t>(2104), 1u);
+    EXPECT_EQ(field<uint8_t>(846), 0u);
+    EXPECT_EQ(positions(), (std::map<std::string, std::string>{ { "Position.0", "46.500000,7.250000,1500.00,90.00" } }));
+}
+
+TEST_F(Goto, CancelMovesNothing)
+{
+    start();
+    run([&](ui::Window& d) {
+        d.type(IDC_GOTO_LAT, "N10");
+        d.click("&Cancel");
+    });
+    EXPECT_TRUE(host->calls("host_place_aircraft").empty());
+    EXPECT_EQ(field<uint32_t>(2104), 0u);
+}
+
+struct BadInput {
+    uint16_t units;
+    const char *lat, *lon, *alt, *hdg;
+    const char* status;
+    int focus;
+};
+
+TEST_F(Goto, InvalidFieldsAreNamedOneAtATimeAndTheDialogStays)
+{
+    const BadInput cases[] = {
+        { 0, "N61", "", "", "", "Invalid Latitude.", IDC_GOTO_LAT },
+        { 0, "N61", "W181", "", "", "Invalid Latitude.", IDC_GOTO_LAT },
+        { 0, "S60", "W181", "", "", "Invalid Longitude.", IDC_GOTO_LON },
+        { 0, "10 61", "", "", "", "Invalid Latitude.", IDC_GOTO_LAT },
+        { 2, "S60", "W180", "30000.01", "", "Invalid Altitude.", IDC_GOTO_ALT },
+        { 0, "", "", "98426", "", "Invalid Altitude.", IDC_GOTO_ALT },
+        { 0, "", "", "abc", "", "Invalid Altitude.", IDC_GOTO_ALT },
+        { 0, "", "", "nan", "", "Invalid Altitude.", IDC_GOTO_ALT },
+        { 2, "", "", "-1e10", "", "Invalid Altitude.", IDC_GOTO_ALT },
+        { 0, "", "", "", "360.5", "Invalid Heading.", IDC_GOTO_HDG },
+        { 0, "", "", "", "-2", "Invalid Heading.", IDC_GOTO_HDG },
+        { 0, "", "", "", "north", "Invalid Heading.", IDC_GOTO_HDG },
+        { 0, "", "", "", "inf", "Invalid Heading.", IDC_GOTO_HDG },
+        { 0, "", "", "", "nan", "Invalid Heading.", IDC_GOTO_HDG },
+    };
+    start();
+    run([&](ui::Window& d) {
+        for (const auto& c : cases) {
+            field<uint16_t>(UNITS) = c.units;
+            d.set_text(IDC_GOTO_LAT, c.lat);
+            d.set_text(IDC_GOTO_LON, c.lon);
+            d.set_text(IDC_GOTO_ALT, c.alt);
+            d.set_text(IDC_GOTO_HDG, c.hdg);
+            std::string got = answer_to_ok(d);
+            std::string what = std::string(c.lat) + "|" + c.lon + "|" + c.alt + "|" + c.hdg;
+            if (got != c.status) throw ui::Failure(what + ": status \"" + got + "\"");
+            for (int waited = 0; focused(d) != d.item(c.focus) && waited < 2000; waited += 10) Sleep(10);
+            if (focused(d) != d.item(c.focus)) throw ui::Failure(what + ": focus not on the field");
+            if (d.text(IDC_GOTO_ALT) != c.alt || d.text(IDC_GOTO_LAT) != c.lat) throw ui::Failure(what + ": texts changed");
+        }
+        d.escape();
+    });
+    EXPECT_TRUE(host->calls("host_place_aircraft").empty());
+    EXPECT_TRUE(positions().empty()) << "nothing was accepted, nothing is stored";
+}
+
+struct GoodInput {
+    uint16_t units;
+    const char *alt, *hdg;
+    double alt_m;        // -1: the aircraft's altitude is kept
+    int64_t heading;     // -1: the aircraft's heading is kept
+    bool ground;
+};
+
+TEST_F(Goto, AcceptedAltitudesHeadingsAndTheGroundFlag)
+{
+    const GoodInput cases[] = {
+        { 0, "1000", "", 1000.0f * 0.3048, -1, false },
+        { 2, "30000", "360", 30000, 0, false },
+        { 0, "98425", "-0.5", 98425.0f * 0.3048, 0xFFA4FA50, false },
+        { 2, "0", "90", 0, 0x40000000, true },
+        { 2, "0.01", "-1", 0.01f, -1, false },
+        { 2, "", "", -1, -1, false },
+        { 0, "-1", "", -1, -1, false },
+        { 2, "-400", "180", -400, 0x80000000, false },
+    };
+    start();
+    field<uint32_t>(SPEED) = 25600;
+    for (const auto& c : cases) {
+        place_aircraft_at(1, 1, 1234.5, 45);
+        const PositionRecord before = aircraft();
+        field<uint16_t>(UNITS) = c.units;
+        run([&](ui::Window& d) {
+            d.type(IDC_GOTO_LAT, "S33 52 7.68");
+            d.type(IDC_GOTO_LON, "W122:15");
+            d.type(IDC_GOTO_ALT, c.alt);
+            d.type(IDC_GOTO_HDG, c.hdg);
+            d.click(IDOK);
+        });
+        std::string what = std::string(c.alt) + "|" + c.hdg;
+        PositionRecord r = aircraft();
+        double lat;
+        ASSERT_TRUE(__x_latstringtodouble("S33 52 7.68", &lat));
+        EXPECT_EQ(r.lat48, __x_lattolat48(lat)) << what;
+        EXPECT_EQ(r.lon48, __x_lontolon48(-122.25)) << what;
+        EXPECT_EQ(r.alt48, c.alt_m == -1 ? before.alt48 : __x_alttoalt48(c.alt_m)) << what;
+        EXPECT_EQ(r.heading32, c.heading == -1 ? before.heading32 : (uint32_t)c.heading) << what;
+        auto placed = host->calls("host_place_aircraft").back();
+        EXPECT_EQ(placed.args[1], c.ground ? 0u : 200u) << what;
+        EXPECT_EQ(placed.args[2], c.ground ? 1u : 0u) << what;
+        EXPECT_EQ(field<uint8_t>(846), c.ground ? 1u : 0u) << what;
+    }
+}
+
+TEST_F(Goto, CurrentShowsTheAircraftInTheDisplayedUnitAndClearEmpties)
+{
+    start();
+    place_aircraft_at(47.5, -122.25, 304.8, 90);
+    field<uint16_t>(UNITS) = 0;
+    std::string texts[4];
+    run([&](ui::Window& d) {
+        d.click("C&urrent");
+        for (int waited = 0; d.text(IDC_GOTO_LAT).empty() && waited < 5000; waited += 10) Sleep(10);
+        for (int i = 0; i < 4; ++i) texts[i] = d.text(IDC_GOTO_LAT + i);
+        d.click(IDOK);
+    });
+    EXPECT_EQ(texts[0], "N47:30:00.0000");
+    EXPECT_EQ(texts[1], "W122:15:00.0000");
+    EXPECT_EQ(texts[2], "999.99");
+    EXPECT_EQ(texts[3], "90.00");
+    EXPECT_EQ(aircraft().alt48, __x_alttoalt48(999.99f * 0.3048)) << "999.99 ft back to 304.797 m";
+
+    run([&](ui::Window& d) {
+        d.click("C&urrent");
+        d.click("Cl&ear");
+        for (int waited = 0; !d.text(IDC_GOTO_LAT).empty() && waited < 5000; waited += 10) Sleep(10);
+        for (int i = 0; i < 4; ++i)
+            if (!d.text(IDC_GOTO_LAT + i).empty()) throw ui::Failure("Clear left text in a field");
+        d.escape();
+    });
+}
+
+static const char* const kStored =
+    "[Positions]\n"
+    "Position.0=47.500000,-122.250000,304.80,90.00\n"
+    "Position.1=46.000000,7.000000,-1.00,-1.00\n"
+    "Position.2=45.000000,8.000000,500.00,180.00\n"
+    "Position.3=47.500000,-122.250000,304.20,90.00\n"
+    "Position.4=1,2,3\n"
+    "Position.5=nan,1e39,-3e38,4\n"
+    "Position.7=10.000000,10.000000,10.00,10.00\n";
+
+TEST_F(Goto, RecentPositionsAreReadSkippingDuplicatesAndDamage)
+{
+    write_config(std::string("[Main]\nEnableDebug=1\n") + kStored);
+    start();
+    intercept::set_clock(2003, 5, 7, 9, 4, 2);
+    field<uint16_t>(UNITS) = 0;
+    std::vector<std::string> items;
+    std::string fields[4];
+    run([&](ui::Window& d) {
+        for (int i = 0; i < d.count(IDC_GOTO_RECENT); ++i) items.push_back(d.item_text(IDC_GOTO_RECENT, i));
+        d.pick(IDC_GOTO_RECENT, 1);
+        for (int i = 0; i < 4; ++i) fields[i] = d.text(IDC_GOTO_LAT + i);
+        d.escape();
+    });
+    EXPECT_EQ(items, (std::vector<std::string>{ "N47:30:00.0000 W122:15:00.0000 999.99 90.00",
+                                                "N46:00:00.0000 E007:00:00.0000 -1.00 -1.00",
+                                                "N45:00:00.0000 E008:00:00.0000 1640.40 180.00" }));
+    EXPECT_EQ(fields[0], "N46:00:00.0000");
+    EXPECT_EQ(fields[1], "E007:00:00.0000");
+    EXPECT_EQ(fields[2], "") << "no stored altitude: the field stays empty";
+    EXPECT_EQ(fields[3], "");
+
+    std::vector<std::string> lines;
+    for (const auto& l : intercept::debug_lines()) {
+        EXPECT_EQ(l.substr(0, 21), "2003-05-07 09:04:02  ");
+        lines.push_back(l.substr(21));
+    }
+    const std::vector<std::string> expected = {
+        "TQZ300I MRU READ  INDEX(0) VALUE(47.500000,-122.250000,304.80,90.00)\n",
+        "TQZ304I MRU PARSE LAT(47.500000) LON(-122.250000) ALT(304.80) HDG(90.00)\n",
+        "TQZ300I MRU READ  INDEX(1) VALUE(46.000000,7.000000,-1.00,-1.00)\n",
+        "TQZ304I MRU PARSE LAT(46.000000) LON(7.000000) ALT(-1.00) HDG(-1.00)\n",
+        "TQZ300I MRU READ  INDEX(2) VALUE(45.000000,8.000000,500.00,180.00)\n",
+        "TQZ304I MRU PARSE LAT(45.000000) LON(8.000000) ALT(500.00) HDG(180.00)\n",
+        "TQZ300I MRU READ  INDEX(3) VALUE(47.500000,-122.250000,304.20,90.00)\n",
+        "TQZ304I MRU PARSE LAT(47.500000) LON(-122.250000) ALT(304.20) HDG(90.00)\n",
+        "TQZ303E MRU SKIPPING DUPLICATE ENTRY(3), DUPE(0)\n",
+        "TQZ300I MRU READ  INDEX(4) VALUE(1,2,3)\n",
+        "TQZ302E MRU PARSE FAILED, RC(D)\n",
+        "TQZ300I MRU READ  INDEX(5) VALUE(nan,1e39,-3e38,4)\n",
+        "TQZ304I MRU PARSE LAT(nan) LON(inf) ALT(-300000000549775575777803994281145270272.00) HDG(4.00)\n",
+        "TQZ302E MRU PARSE FAILED, RC(D)\n",
+        "TQZ305I MRU WRITE INDEX(0) VALUE(47.500000,-122.250000,304.80,90.00)\n",
+        "TQZ305I MRU WRITE INDEX(1) VALUE(46.000000,7.000000,-1.00,-1.00)\n",
+        "TQZ305I MRU WRITE INDEX(2) VALUE(45.000000,8.000000,500.00,180.00)\n",
+    };
+    EXPECT_EQ(lines, expected);
+    EXPECT_EQ(positions(), (std::map<std::string, std::string>{ { "Position.0", "47.500000,-122.250000,304.80,90.00" },
+                                                                { "Position.1", "46.000000,7.000000,-1.00,-1.00" },
+                                                                { "Position.2", "45.000000,8.000000,500.00,180.00" } }))
+        << "Cancel writes the list back: the duplicate, the damaged values and what lay past the gap are gone";
+}
+
+TEST_F(Goto, GoingToAStoredPositionPutsItFirstOnce)
+{
+    write_config(kStored);
+    start();
+    field<uint16_t>(UNITS) = 2;
+    run([&](ui::Window& d) {
+        d.pick(IDC_GOTO_RECENT, 2);
+        d.click(IDOK);
+    });
+    PositionRecord r = aircraft();
+    EXPECT_EQ(r.lat48, __x_lattolat48(45));
+    EXPECT_EQ(r.alt48, __x_alttoalt48(500));
+    EXPECT_EQ(positions(), (std::map<std::string, std::string>{ { "Position.0", "45.000000,8.000000,500.00,180.00" },
+                                                                { "Position.1", "47.500000,-122.250000,304.80,90.00" },
+                                                                { "Position.2", "46.000000,7.000000,-1.00,-1.00" } }));
+}
+
+TEST_F(Goto, DeletionsStandEvenWhenThePilotCancels)
+{
+    write_config(kStored);
+    start();
+    int left = -1, selected = -2;
+    run([&](ui::Window& d) {
+        d.pick(IDC_GOTO_RECENT, 1);
+        d.click("&Delete");
+        for (int waited = 0; d.count(IDC_GOTO_RECENT) != 2 && waited < 5000; waited += 10) Sleep(10);
+        left = d.count(IDC_GOTO_RECENT);
+        selected = (int)SendMessageA(d.item(IDC_GOTO_RECENT), CB_GETCURSEL, 0, 0);
+        d.click("&Cancel");
+    });
+    EXPECT_EQ(left, 2);
+    EXPECT_EQ(selected, 1) << "the item now at the deleted one's place is selected";
+    EXPECT_EQ(positions(), (std::map<std::string, std::string>{ { "Position.0", "47.500000,-122.250000,304.80,90.00" },
+                                                                { "Position.1", "45.000000,8.000000,500.00,180.00" } }));
+
+    run([&](ui::Window& d) {
+        d.click("Dele&te All");
+        for (int waited = 0; d.count(IDC_GOTO_RECENT) != 0 && waited < 5000; waited += 10) Sleep(10);
+        d.escape();
+    });
+    EXPECT_TRUE(positions().empty());
+}
+
+TEST_F(Goto, TheOldestOfAFullListFallsAwayOnTheSecondOpening)
+{
+    std::string file = "[Positions]\n";
+    for (int i = 0; i < 128; ++i)
+        file += "Position." + std::to_string(i) + "=" + std::to_string(i % 50) + ".000000,1.000000," +
+                std::to_string(i) + ".00,1.00\n";
+    write_config(file);
+    start();
+    field<uint16_t>(UNITS) = 2;
+    run([&](ui::Window& d) {
+        if (d.count(IDC_GOTO_RECENT) != 128) throw ui::Failure("not 128 items");
+        d.type(IDC_GOTO_LAT, "N55");
+        d.click(IDOK);
+    });
+    auto p = positions();
+    EXPECT_EQ(p.size(), 129u);
+    EXPECT_EQ(p["Position.0"], "55.000000,0.000000,-1.00,-1.00");
+    EXPECT_EQ(p["Position.128"], "27.000000,1.000000,127.00,1.00");
+    run([&](ui::Window& d) { d.escape(); });
+    p = positions();
+    EXPECT_EQ(p.size(), 128u);
+    EXPECT_EQ(p.count("Position.128"), 0u);
+}
+
+TEST_F(Goto, EntriesThatCouldNotBeReadAreNotLost)
+{
+    write_config(std::string("[Main]\nEnableDebug=1\n") + kStored);
+    start();
+    intercept::fail_allocation(2);   // the second stored entry cannot be allocated
+    std::vector<std::string> items;
+    run([&](ui::Window& d) {
+        for (int i = 0; i < d.count(IDC_GOTO_RECENT); ++i) items.push_back(d.item_text(IDC_GOTO_RECENT, i));
+        d.escape();
+    });
+    EXPECT_EQ(items.size(), 1u) << "reading stops at the failed allocation";
+    bool reported = false;
+    for (const auto& l : intercept::debug_lines())
+        if (l.find("TQZ301E GTE ALLOC FAILED, RC(8)") != std::string::npos) reported = true;
+    EXPECT_TRUE(reported);
+    auto p = positions();
+    EXPECT_EQ(p["Position.0"], "47.500000,-122.250000,304.80,90.00");
+    EXPECT_EQ(p["Position.1"], "46.000000,7.000000,-1.00,-1.00") << "unread positions are carried over";
+    EXPECT_EQ(p["Position.2"], "45.000000,8.000000,500.00,180.00");
+    EXPECT_EQ(p.size(), 6u) << "everything up to the first missing key, as stored";
+}
+
+TEST_F(Goto, NoMemoryForTheNewPositionIsReportedAndTheDialogStays)
+{
+    start();
+    std::string status;
+    run([&](ui::Window& d) {
+        intercept::fail_allocation(1);
+        d.type(IDC_GOTO_LAT, "N10");
+        status = answer_to_ok(d);
+        d.escape();
+    });
+    EXPECT_EQ(status, "ERROR:8 Memory allocation failed.\n");
+    EXPECT_TRUE(host->calls("host_place_aircraft").empty());
+}
