@@ -1,7 +1,7 @@
 # The two commands of the project. Each first installs what is missing.
 #   make demo   builds everything and runs the module in the stand-in host (vantor.exe) under Wine
 #   make test   builds everything and runs every test (Windows tests under Wine, native tests with sanitizers)
-.PHONY: demo test build bench fuzz clean
+.PHONY: demo test build bench fuzz pictures clean
 demo:
 	@scripts/setup.sh
 	@scripts/build.sh
@@ -18,6 +18,10 @@ fuzz:
 	@scripts/setup.sh
 	@scripts/build.sh
 	@scripts/fuzz.sh
+pictures:
+	@KIV_PICTURES=1 scripts/setup.sh
+	@scripts/build.sh
+	@scripts/pictures.sh
 build:
 	@scripts/setup.sh
 	@scripts/build.sh

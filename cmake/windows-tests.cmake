@@ -26,7 +26,9 @@ target_include_directories(vantor_host PUBLIC ${CMAKE_SOURCE_DIR}/host)
 target_link_libraries(vantor_host PUBLIC user32 gdi32 version)
 add_dependencies(vantor_host ai_playr vntres Kiv_Weather)
 
-add_executable(vantor host/vantor_main.cpp host/vantor.rc)
+# vantor.exe acts as the pilot in its session with the same UI driver the tests use.
+add_executable(vantor host/vantor_main.cpp host/vantor.rc tests/support/ui.cpp)
+target_include_directories(vantor PRIVATE ${CMAKE_SOURCE_DIR}/tests/support)
 target_link_libraries(vantor PRIVATE vantor_host)
 target_link_options(vantor PRIVATE ${STATIC_RUNTIME})
 
@@ -93,3 +95,12 @@ target_link_libraries(common_tests PRIVATE kiv_module_code)
 add_executable(tick_bench tests/bench/tick_bench.cpp host/vantor.rc)
 target_link_libraries(tick_bench PRIVATE vantor_host)
 target_link_options(tick_bench PRIVATE ${STATIC_RUNTIME})
+
+# Pictures of the dialogs, made by scripts/pictures.sh under Xvfb.
+add_executable(dialog_pictures tests/pictures/dialog_pictures.cpp host/vantor.rc tests/support/ui.cpp)
+target_include_directories(dialog_pictures PRIVATE ${CMAKE_SOURCE_DIR}/tests/support)
+target_link_libraries(dialog_pictures PRIVATE vantor_host gdi32)
+target_link_options(dialog_pictures PRIVATE ${STATIC_RUNTIME})
+add_executable(goto_bench tests/bench/goto_bench.cpp host/vantor.rc)
+target_link_libraries(goto_bench PRIVATE vantor_host)
+target_link_options(goto_bench PRIVATE ${STATIC_RUNTIME})

@@ -343,3 +343,23 @@ void Host::encode_position(double lat, double lon, double alt_m, double heading,
 }
 
 } // namespace vantor
+
+namespace vantor {
+
+void Host::decode_position(const uint8_t in[36], double* lat, double* lon, double* alt_m, double* heading)
+{
+    int64_t lat48, alt48;
+    uint64_t lon48;
+    uint32_t hdg;
+    memcpy(&lat48, in, 8);
+    memcpy(&lon48, in + 8, 8);
+    memcpy(&alt48, in + 16, 8);
+    memcpy(&hdg, in + 32, 4);
+    *lat = (double)(lat48 & ~(int64_t)0xFFFF) / 4294967296.0 * (90.0 / 10001750.0);
+    double east = (double)(lon48 >> 16) / 65536.0 / 4294967296.0 * 360.0;
+    *lon = east > 180.0 ? east - 360.0 : east;
+    *alt_m = (double)(alt48 & ~(int64_t)0xFFFF) / 4294967296.0;
+    *heading = (double)hdg / 4294967296.0 * 360.0;
+}
+
+} // namespace vantor

@@ -89,6 +89,7 @@ public:
     struct Airfield { std::string name; double lat, lon, alt_m, heading; };
     std::vector<Airfield> airfields;
     static void encode_position(double lat, double lon, double alt_m, double heading, uint8_t out[36]);
+    static void decode_position(const uint8_t in[36], double* lat, double* lon, double* alt_m, double* heading);
 
     // Menu bar of the main window, read from the real menu.
     struct ItemState { bool found = false, enabled = false, checked = false, grayed = false; };

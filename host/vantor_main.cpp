@@ -1,6 +1,7 @@
 // vantor.exe: runs the module in the stand-in host for one short session and tells what it did.
 #include "vantor_host.h"
 #include "ai_playr/mission.h"
+#include "ui.h"
 #include <shlwapi.h>
 #include <stdio.h>
 #include <filesystem>
@@ -152,6 +153,48 @@ int main(int argc, char** argv)
     printf("  mission ended (event 0x80): title: %s\n", host.title().c_str());
     host.destroy_mission();
     host.on_record = quiet;
+
+    printf("\nThe pilot goes to an exact location: &Kiv > &Go to... > Exact &Location...\n");
+    host.field<uint16_t>(3096) = 0;          // altitudes in feet
+    host.field<uint32_t>(700) = 12800;       // placement speed
+    auto go_to = [&](const char* what, const std::function<void(ui::Window&)>& steps) {
+        printf("  %s\n", what);
+        std::string failure = ui::drive([&] { host.choose({ "&Kiv", "&Go to...", "Exact &Location..." }); }, [&] {
+            auto d = ui::wait_for("Go to exact location...");
+            steps(d);
+            d.wait_closed();
+        });
+        if (!failure.empty()) printf("  the dialog did not go as planned: %s\n", failure.c_str());
+        double lat, lon, alt, hdg;
+        vantor::Host::decode_position(host.state() + 1376, &lat, &lon, &alt, &hdg);
+        printf("  the aircraft is now at latitude %.6f, longitude %.6f, %.1f m, heading %.1f\n", lat, lon, alt, hdg);
+    };
+    go_to("types N46:41:00, E7 52 40, 1900 ft, heading 52 and presses Enter", [](ui::Window& d) {
+        d.type(5000, "N46:41:00");
+        d.type(5001, "E7 52 40");
+        d.type(5002, "1900");
+        d.type(5003, "52");
+        d.enter();
+    });
+    go_to("types 46 44 36 N, 8 6 36 E, 0 ft (on the ground), heading 100 and clicks Ok", [](ui::Window& d) {
+        d.type(5000, "46 44 36 N");
+        d.type(5001, "8 6 36 E");
+        d.type(5002, "0");
+        d.type(5003, "100");
+        d.click("&Ok");
+    });
+    go_to("picks the second recent position and clicks Ok", [](ui::Window& d) {
+        printf("    recent positions offered:\n");
+        for (int i = 0; i < d.count(5004); ++i) printf("      %s\n", d.item_text(5004, i).c_str());
+        d.pick(5004, 1);
+        d.click("&Ok");
+    });
+    printf("  stored in Kiv_Weather.cfg:\n");
+    {
+        char section[4096] = { 0 };
+        DWORD n = GetPrivateProfileSectionA("Positions", section, sizeof section, ".\\Kiv_Weather.cfg");
+        for (const char* p = section; p < section + n && *p; p += strlen(p) + 1) printf("    %s\n", p);
+    }
 
     printf("\nStopping the module (ModuleDeinit)\n");
     host.stop();

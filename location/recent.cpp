@@ -77,6 +77,25 @@ int __x_goto_read_mru(void)
     return 1;
 }
 
+// The write-back gathers the section's pairs and stores them with one profile write: the file is
+// then rewritten once, not once per key (129 rewrites for a full list).
+static char __m_section[(2 * GOTO_LIST_MAX + 1) * (16 + TEXT_CHARS) + 1];
+static size_t __m_section_used;
+static int __m_batch;
+
+static void store_pair(const char* key, const char* value)
+{
+    if (!__m_batch) {
+        WritePrivateProfileStringA(SECTION, key, value, __g_config_file);
+        return;
+    }
+    int n = snprintf(__m_section + __m_section_used, sizeof __m_section - __m_section_used - 1, "%s=%s", key, value);
+    if (n > 0 && __m_section_used + (size_t)n + 2 <= sizeof __m_section) {
+        __m_section_used += (size_t)n + 1;
+        __m_section[__m_section_used] = 0;
+    }
+}
+
 int __x_goto_write_mru_entry(int index, const GotoEntry* entry)
 {
     if (!entry) {
@@ -87,7 +106,7 @@ int __x_goto_write_mru_entry(int index, const GotoEntry* entry)
     snprintf(key, sizeof key, "Position.%d", index);
     snprintf(value, sizeof value, "%f,%f,%.2f,%.2f", entry->lat, entry->lon, entry->alt, entry->hdg);
     __x_dbg("TQZ305I MRU WRITE INDEX(%d) VALUE(%s)\n", index, value);
-    WritePrivateProfileStringA(SECTION, key, value, __g_config_file);
+    store_pair(key, value);
     return 1;
 }
 
@@ -105,7 +124,9 @@ int __x_goto_cleanup(HWND)
         }
         __m_read_cut_at = -1;
     }
-    WritePrivateProfileSectionA(SECTION, NULL, __g_config_file);
+    __m_batch = 1;
+    __m_section_used = 0;
+    __m_section[0] = __m_section[1] = 0;
     int next = 0;
     if (__g_Thisgoto) {
         for (int i = 0; i < __g_Glistc; ++i)
@@ -126,8 +147,11 @@ int __x_goto_cleanup(HWND)
         char key[32];
         snprintf(key, sizeof key, "Position.%d", next++);
         __x_dbg("TQZ305I MRU WRITE INDEX(%d) VALUE(%s)\n", next - 1, __m_unread[i]);
-        WritePrivateProfileStringA(SECTION, key, __m_unread[i], __g_config_file);
+        store_pair(key, __m_unread[i]);
     }
+    __m_batch = 0;
+    // The section is replaced whole; with nothing to store it is deleted.
+    WritePrivateProfileSectionA(SECTION, next ? __m_section : NULL, __g_config_file);
     WritePrivateProfileStringA(NULL, NULL, NULL, __g_config_file);
     return 1;
 }

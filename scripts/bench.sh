@@ -7,7 +7,7 @@ export KIV_WINE_ROOT="$top/build/windows-x64"
 kiv_wine_start
 trap kiv_wine_stop EXIT
 cd "$top/build/windows-x64/bin"
-for b in tick_bench; do
+for b in tick_bench goto_bench; do
   echo "== $b"
   "$WINE" "$b.exe" 2>&1 | tr -d '\r'
 done

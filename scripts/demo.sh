@@ -15,4 +15,5 @@ echo
 kiv_wine_start
 trap kiv_wine_stop EXIT
 cd "$top/build/windows-x64/bin"
+rm -f Kiv_Weather.cfg   # each session starts without stored positions
 "$WINE" vantor.exe 2>&1 | tr -d '\r'

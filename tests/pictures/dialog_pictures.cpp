@@ -1,0 +1,109 @@
+// Opens each of the module's dialogs in a real window, fills it as in a typical use, and saves a
+// picture of it (BMP; scripts/pictures.sh turns them into PNG files in docs/).
+#include "vantor_host.h"
+#include "ui.h"
+#include <stdio.h>
+#include <filesystem>
+#include <functional>
+
+namespace fs = std::filesystem;
+
+static bool save_window(HWND w, const std::string& path)
+{
+    RECT r;
+    GetWindowRect(w, &r);
+    int cx = r.right - r.left, cy = r.bottom - r.top;
+    HDC screen = GetDC(NULL);
+    HDC mem = CreateCompatibleDC(screen);
+    BITMAPINFO bi = {};
+    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+    bi.bmiHeader.biWidth = cx;
+    bi.bmiHeader.biHeight = cy;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 24;
+    void* bits = nullptr;
+    HBITMAP bmp = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, NULL, 0);
+    HGDIOBJ old = SelectObject(mem, bmp);
+    BitBlt(mem, 0, 0, cx, cy, screen, r.left, r.top, SRCCOPY);
+    GdiFlush();
+    SelectObject(mem, old);
+    DWORD row = (DWORD)((cx * 3 + 3) & ~3), image = row * cy;
+    BITMAPFILEHEADER fh = {};
+    fh.bfType = 0x4D42;
+    fh.bfOffBits = sizeof fh + sizeof bi.bmiHeader;
+    fh.bfSize = fh.bfOffBits + image;
+    FILE* f = fopen(path.c_str(), "wb");
+    bool ok = f != nullptr;
+    if (f) {
+        fwrite(&fh, sizeof fh, 1, f);
+        fwrite(&bi.bmiHeader, sizeof bi.bmiHeader, 1, f);
+        fwrite(bits, image, 1, f);
+        fclose(f);
+    }
+    DeleteObject(bmp);
+    DeleteDC(mem);
+    ReleaseDC(NULL, screen);
+    return ok;
+}
+
+static void pump(int ms)
+{
+    for (int t = 0; t < ms; t += 10) {
+        MSG msg;
+        while (PeekMessageA(&msg, NULL, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+        Sleep(10);
+    }
+}
+
+int main(int argc, char** argv)
+{
+    std::string out = argc > 1 ? argv[1] : ".";
+    char exe[MAX_PATH];
+    GetModuleFileNameA(NULL, exe, MAX_PATH);
+    fs::path dir = fs::path(exe).parent_path() / "pictures-host";
+    fs::create_directories(dir);
+    SetCurrentDirectoryA(dir.string().c_str());
+    WritePrivateProfileStringA("Positions", "Position.0", "46.687500,7.875000,579.12,52.00", ".\\Kiv_Weather.cfg");
+    WritePrivateProfileStringA("Positions", "Position.1", "46.750000,8.125000,577.00,100.00", ".\\Kiv_Weather.cfg");
+    WritePrivateProfileStringA(NULL, NULL, NULL, ".\\Kiv_Weather.cfg");
+
+    vantor::Host host(dir.string());
+    ShowWindow(host.main_window(), SW_SHOW);
+    if (!host.load((fs::path(exe).parent_path() / "MODULES" / "Kiv_Weather.dll").string())) return 1;
+    host.start();
+    host.field<uint16_t>(3096) = 0;
+    pump(200);
+
+    struct Picture {
+        const char* file;
+        uintptr_t command;
+        const char* caption;
+        std::function<void(ui::Window&)> fill;
+    } pictures[] = {
+        { "goto.bmp", 0x820a, "Go to exact location...", [](ui::Window& d) {
+              d.pick(5004, 0);
+              d.type(5003, "52");
+              d.focus(5000);
+          } },
+    };
+    int failures = 0;
+    for (const auto& p : pictures) {
+        std::string failure = ui::drive([&] { host.command(p.command); }, [&] {
+            auto d = ui::wait_for(p.caption);
+            p.fill(d);
+            Sleep(500);
+            if (!save_window(d.handle(), out + "\\" + p.file)) throw ui::Failure("cannot write " + std::string(p.file));
+            d.escape();
+            d.wait_closed();
+        });
+        if (!failure.empty()) {
+            printf("%s: %s\n", p.file, failure.c_str());
+            ++failures;
+        } else {
+            printf("%s\n", p.file);
+        }
+    }
+    host.stop();
+    host.unload();
+    return failures;
+}
