@@ -1,7 +1,9 @@
 // Stand-in for the host's ai_playr.dll: exports only the ordinals the module imports.
 #include "mission.h"
 
-extern "C" Mission* g_pMission = 0;
+extern "C" {
+Mission* g_pMission = 0;
+}
 
 void Mission::CheckResetDamage()
 {
