@@ -3,6 +3,8 @@
 #include "fixture.h"
 #include "common/debug.h"
 #include "module/globals.h"
+#include "location/position.h"
+#include "location/goto_dialog.h"
 #include <string.h>
 
 class ModuleCode : public ModuleTest {
@@ -13,6 +15,7 @@ protected:
         intercept::install(GetModuleHandleA(NULL));
         intercept::reset();
         __g_enable_debug = 1;
+        check_leaks = false;   // this program's own runtime may allocate through the same imports
     }
 };
 
@@ -146,4 +149,41 @@ TEST_F(ModuleCode, ConfigurationFileIsTheOneInTheWorkingDirectory)
     write_config("[Main]\nSystemTime=TRUE\n");
     __x_getconfigurationinformation(__g_config_file);
     EXPECT_EQ(__g_systime, 1);
+}
+
+// The normaliser checks its output buffer before clearing it: memory it may not write fails the call.
+TEST_F(ModuleCode, NormaliserRefusesAnOutputBufferItCannotWrite)
+{
+    SYSTEM_INFO si;
+    GetSystemInfo(&si);
+    const DWORD page = si.dwPageSize;
+    char* pages = (char*)VirtualAlloc(NULL, 2 * page, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+    ASSERT_NE(pages, nullptr);
+    DWORD old;
+    struct Case {
+        DWORD protect;
+        int result;
+    } cases[] = { { PAGE_READWRITE, 1 }, { PAGE_READONLY, 0 }, { PAGE_NOACCESS, 0 }, { PAGE_READWRITE | PAGE_GUARD, 0 } };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(VirtualProtect(pages + page, page, c.protect, &old));
+        SetLastError(0);
+        // 64 bytes: the last 32 of them on the second page.
+        EXPECT_EQ(__xyzzy_normalize_string("N47 30", pages + page - 32, 64), c.result) << std::hex << c.protect;
+        if (!c.result) EXPECT_EQ(GetLastError(), 87u);
+        VirtualProtect(pages + page, page, PAGE_READWRITE, &old);
+    }
+    VirtualFree(pages, 0, MEM_RELEASE);
+}
+
+TEST_F(ModuleCode, GotoDialogRefusesNullArguments)
+{
+    int32_t flag = 5;
+    PositionRecord record;
+    SetLastError(0);
+    EXPECT_EQ(__dlg_goto(nullptr, &flag), 0);
+    EXPECT_EQ(GetLastError(), 87u);
+    SetLastError(0);
+    EXPECT_EQ(__dlg_goto(&record, nullptr), 0);
+    EXPECT_EQ(GetLastError(), 87u);
+    EXPECT_EQ(flag, 5);
 }

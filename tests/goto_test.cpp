@@ -190,6 +190,21 @@ TEST_F(Goto, TypedPositionMovesTheAircraft)
     EXPECT_EQ(positions(), (std::map<std::string, std::string>{ { "Position.0", "46.500000,7.250000,1500.00,90.00" } }));
 }
 
+TEST_F(Goto, UnitLabelFollowsTheHostsSetting)
+{
+    const std::pair<uint16_t, const char*> cases[] = { { 0, "Feet" }, { 1, "Feet" }, { 2, "Meters" }, { 3, "Error" } };
+    start();
+    for (auto [units, label] : cases) {
+        field<uint16_t>(UNITS) = units;
+        std::string shown;
+        run([&](ui::Window& d) {
+            shown = d.text(IDC_GOTO_UNITS);
+            d.escape();
+        });
+        EXPECT_EQ(shown, label) << units;
+    }
+}
+
 TEST_F(Goto, CancelMovesNothing)
 {
     start();
@@ -266,6 +281,7 @@ TEST_F(Goto, AcceptedAltitudesHeadingsAndTheGroundFlag)
         { 2, "", "", -1, -1, false },
         { 0, "-1", "", -1, -1, false },
         { 2, "-400", "180", -400, 0x80000000, false },
+        { 7, "1000", "", 1000.0f * 0.3048, -1, false },   // an unknown unit setting counts as feet
     };
     start();
     field<uint32_t>(SPEED) = 25600;
@@ -282,8 +298,7 @@ TEST_F(Goto, AcceptedAltitudesHeadingsAndTheGroundFlag)
         });
         std::string what = std::string(c.alt) + "|" + c.hdg;
         PositionRecord r = aircraft();
-        double lat;
-        ASSERT_TRUE(__x_latstringtodouble("S33 52 7.68", &lat));
+        const double lat = -((double)7.68f * (1.0 / 3600) + 52.0 * (1.0 / 60) + 33.0);   // typed numbers are floats
         EXPECT_EQ(r.lat48, __x_lattolat48(lat)) << what;
         EXPECT_EQ(r.lon48, __x_lontolon48(-122.25)) << what;
         EXPECT_EQ(r.alt48, c.alt_m == -1 ? before.alt48 : __x_alttoalt48(c.alt_m)) << what;
@@ -401,6 +416,23 @@ TEST_F(Goto, GoingToAStoredPositionPutsItFirstOnce)
     EXPECT_EQ(positions(), (std::map<std::string, std::string>{ { "Position.0", "45.000000,8.000000,500.00,180.00" },
                                                                 { "Position.1", "47.500000,-122.250000,304.80,90.00" },
                                                                 { "Position.2", "46.000000,7.000000,-1.00,-1.00" } }));
+}
+
+TEST_F(Goto, LatitudesAndLongitudesCompareExactly)
+{
+    write_config("[Positions]\n"
+                 "Position.0=47.500000,8.000000,300.00,90.00\n"
+                 "Position.1=47.500100,8.000000,300.00,90.00\n"
+                 "Position.2=47.500000,8.000100,300.90,90.00\n"
+                 "Position.3=47.500000,8.000000,300.90,90.99\n");
+    start();
+    field<uint16_t>(UNITS) = 2;
+    int items = 0;
+    run([&](ui::Window& d) {
+        items = d.count(IDC_GOTO_RECENT);
+        d.escape();
+    });
+    EXPECT_EQ(items, 3) << "a ten-thousandth of a degree makes another position; a fraction of a meter does not";
 }
 
 TEST_F(Goto, DeletionsStandEvenWhenThePilotCancels)

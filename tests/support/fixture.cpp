@@ -51,6 +51,7 @@ void ModuleTest::TearDown()
         else host->unload();
     }
     if (host) EXPECT_EQ(host->unexpected_calls(), 0) << "the module called host entries that no operation stands behind";
+    if (check_leaks) EXPECT_EQ(intercept::live_blocks(), 0) << "heap blocks of the module left allocated";
     host.reset();
     SetCurrentDirectoryA(exe_directory().c_str());
 }

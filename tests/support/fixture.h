@@ -37,4 +37,5 @@ protected:
     std::string dll;                        // the module copy this test loads
     std::unique_ptr<vantor::Host> host;
     bool started = false;
+    bool check_leaks = true;                // every block the module allocated is freed by the end
 };
