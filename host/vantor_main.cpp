@@ -22,15 +22,6 @@ static std::map<std::string, fs::file_time_type> snapshot(const fs::path& dir)
     return files;
 }
 
-static void pump_messages()
-{
-    MSG msg;
-    while (PeekMessageA(&msg, NULL, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&msg);
-        DispatchMessageA(&msg);
-    }
-}
-
 // The host's frames: a timer on the main window, one tick per timer message.
 static void run_ticks(vantor::Host& host, int count, const std::function<void(int)>& before_tick = nullptr)
 {

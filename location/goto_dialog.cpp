@@ -13,8 +13,6 @@
 PositionRecord __g_Position;
 int32_t __g_Onground;
 
-enum { HOST_UNITS_SETTING = 3096, HOST_USER_LAT = 1376, HOST_USER_LON = 1384, HOST_USER_ALT = 1392, HOST_USER_HEADING = 1408 };
-
 static int units_setting(void) { return host_field<uint16_t>(HOST_UNITS_SETTING); }
 
 int __x_goto_status(HWND dialog, const char* format, ...)

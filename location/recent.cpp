@@ -16,7 +16,6 @@ static const char SECTION[] = "Positions";
 // on are not in the list; the write-back carries them over so that they are not lost. -1: complete.
 static int __m_read_cut_at = -1;
 static char __m_unread[GOTO_LIST_MAX][TEXT_CHARS];
-enum { HOST_UNITS_SETTING = 3096 };
 
 int __x_goto_entry_equal(const GotoEntry* a, const GotoEntry* b)
 {

@@ -21,6 +21,39 @@ static void toggle(uint32_t* flag)
     *flag = *flag == 0 ? 1 : 0;
 }
 
+// Runs an action with dialog_active set, and puts back the value noted when the command came in.
+static void guarded(void (*action)(void), uint32_t noted)
+{
+    host_field<uint32_t>(HOST_DIALOG_ACTIVE) = 1;
+    action();
+    host_field<uint32_t>(HOST_DIALOG_ACTIVE) = noted;
+}
+
+static void time_and_weather(void)
+{
+    if (host_time_and_weather_dialog()) {
+        host_set_menu_item_state(0x810d, ITEM_NORMAL);
+        __g_systime = 0;
+    }
+}
+
+static void advanced_info(void)
+{
+    host_advanced_info();
+}
+
+static void exact_location(void)
+{
+    PositionRecord position;
+    int32_t on_ground = 0;
+    if (__dlg_goto(&position, &on_ground) != 1)
+        return;
+    host_field<uint32_t>(HOST_POSITION_CHANGED) = 1;
+    host_field<uint8_t>(HOST_PLACE_ON_GROUND) = (uint8_t)on_ground;
+    uint32_t speed = on_ground ? 0 : host_field<uint32_t>(HOST_PLACEMENT_SPEED) >> 7;
+    host_place_aircraft(&position, speed, (uint32_t)on_ground, 7);
+}
+
 static void run_mission_builder(void)
 {
     if (!__x_video_ok_for_builder(__g_change_display_for_builder))
@@ -58,17 +91,11 @@ static void place_at_airfield(void)
 
 void __f_trap_11(uintptr_t command, uintptr_t)
 {
-    uint32_t& dialog_active = host_field<uint32_t>(HOST_DIALOG_ACTIVE);
-    const uint32_t noted = dialog_active;
+    const uint32_t noted = host_field<uint32_t>(HOST_DIALOG_ACTIVE);
 
     switch (command) {
     case 0x810c:
-        dialog_active = 1;
-        if (host_time_and_weather_dialog()) {
-            host_set_menu_item_state(0x810d, ITEM_NORMAL);
-            __g_systime = 0;
-        }
-        dialog_active = noted;
+        guarded(time_and_weather, noted);
         break;
     case 0x810d:
         if (__g_systime) {
@@ -103,33 +130,17 @@ void __f_trap_11(uintptr_t command, uintptr_t)
     case 0x8204: goto_screen(3); break;
     case 0x8206: goto_screen(4); break;
     case 0x8207:
-        dialog_active = 1;
-        host_advanced_info();
-        dialog_active = noted;
+        guarded(advanced_info, noted);
         break;
     case 0x8208:
-        dialog_active = 1;
-        run_mission_builder();
-        dialog_active = noted;
+        guarded(run_mission_builder, noted);
         break;
     case 0x8209:
-        dialog_active = 1;
-        place_at_airfield();
-        dialog_active = noted;
+        guarded(place_at_airfield, noted);
         break;
-    case 0x820a: {
-        dialog_active = 1;
-        PositionRecord position;
-        int32_t on_ground = 0;
-        if (__dlg_goto(&position, &on_ground) == 1) {
-            host_field<uint32_t>(HOST_POSITION_CHANGED) = 1;
-            host_field<uint8_t>(HOST_PLACE_ON_GROUND) = (uint8_t)on_ground;
-            uint32_t speed = on_ground ? 0 : host_field<uint32_t>(HOST_PLACEMENT_SPEED) >> 7;
-            host_place_aircraft(&position, speed, (uint32_t)on_ground, 7);
-        }
-        dialog_active = noted;
+    case 0x820a:
+        guarded(exact_location, noted);
         break;
-    }
     case 0x8401: {
         uint32_t* options = host_get_situational_options();
         if (!options) break;

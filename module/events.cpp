@@ -21,7 +21,7 @@ static void copy_text(char* to, const char* from)
     snprintf(to, TEXT_CHARS, "%s", from);
 }
 
-static int is_default_flight(const char* name)
+int __x_is_default_flight(const char* name)
 {
     return lstrcmpiA(name, "DEFAIR") == 0 || lstrcmpiA(name, "DEFGND") == 0;
 }
@@ -60,7 +60,7 @@ void __f_trap_14(uintptr_t code, uintptr_t param)
         copy_text(__g_current_flight, (const char*)param);
         break;
     case 0x28:
-        if (!is_default_flight(__g_current_flight)) {
+        if (!__x_is_default_flight(__g_current_flight)) {
             char text[TEXT_CHARS + 32];
             snprintf(text, sizeof text, "Flight \"%.259s\" loaded.", __g_current_flight);
             host_show_message(3, text);

@@ -31,6 +31,7 @@ void __ticks_trap(uintptr_t, uintptr_t);
 void __update_title_bar(void);
 void __kok(void);
 void __x_remove_tick_hooks(void);
+int  __x_is_default_flight(const char* name);   // DEFAIR or DEFGND, in any case
 
 extern char __g_simtitle[TEXT_CHARS];
 extern int  __g_checktime;

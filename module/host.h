@@ -50,7 +50,6 @@ static inline T& host_field(unsigned offset)
 {
     return *(T*)((char*)__x_host_module(HOSTMOD_STATE) + offset);
 }
-#define HOST_DIALOG_ACTIVE 620
 
 // Host operations of the module frame.
 static inline void host_register_module(LinkageRecord* l, HINSTANCE* inst)
@@ -138,10 +137,24 @@ static inline void host_issue_command(uint32_t command)
 static inline void host_advanced_info(void)
 { host_entry<void (*)(void)>(HOSTMOD_GAME, 132)(); }
 
-// Host state block fields shared by several parts.
+// Host state block fields, by byte offset.
 enum {
-    HOST_CLOCK_SECONDS = 570, HOST_PLACEMENT_SPEED = 700, HOST_FLIGHT_LOAD_PENDING = 845,
-    HOST_PLACE_ON_GROUND = 846, HOST_USER_POSITION = 1376, HOST_BUSY_STATE = 1572, HOST_POSITION_CHANGED = 2104
+    HOST_CLOCK_SECONDS = 570,        // 8-bit
+    HOST_DIALOG_ACTIVE = 620,        // 32-bit, set while a dialog of the module runs
+    HOST_PLACEMENT_SPEED = 700,      // 32-bit
+    HOST_FLIGHT_LOAD_PENDING = 845,  // 8-bit
+    HOST_PLACE_ON_GROUND = 846,      // 8-bit
+    HOST_USER_POSITION = 1376,       // 36 bytes: the aircraft's position record
+    HOST_USER_LAT = 1376,            // lat48
+    HOST_USER_LON = 1384,            // lon48
+    HOST_USER_ALT = 1392,            // alt48
+    HOST_USER_HEADING = 1408,        // deg32
+    HOST_BUSY_STATE = 1572,          // 32-bit
+    HOST_HAS_AUTOPILOT = 1888,       // 32-bit
+    HOST_HAS_NAV_RADIOS = 1948,      // 32-bit
+    HOST_POSITION_CHANGED = 2104,    // 32-bit
+    HOST_UNITS_SETTING = 3096,       // 16-bit: 2 metres, otherwise feet
+    HOST_SIM_RATE = 3098             // unsigned 16-bit, 1/256 of real time
 };
 
 // ai_playr.dll, imported by ordinal.

@@ -101,9 +101,6 @@ const MenuRow KivmenuMain[] = {
 int __g_MenuEnableSentinal;
 int __g_menu_enable_pending;   // __f_enablemenu is registered
 
-// Host state block fields read by the refresh.
-enum { HOST_HAS_AUTOPILOT = 1888, HOST_HAS_NAV_RADIOS = 1948, HOST_SIM_RATE = 3098 };
-
 static void set_state(unsigned item, unsigned state)
 {
     host_set_menu_item_state(item, state);
@@ -133,8 +130,7 @@ void __f_enablemenu(uintptr_t, uintptr_t)
 
 void __x_set_menu(int mode)
 {
-    set_state(0x8103, (lstrcmpiA(__g_current_flight, "DEFAIR") == 0 || lstrcmpiA(__g_current_flight, "DEFGND") == 0)
-                          ? ITEM_GRAYED : ITEM_NORMAL);
+    set_state(0x8103, __x_is_default_flight(__g_current_flight) ? ITEM_GRAYED : ITEM_NORMAL);
 
     static const unsigned grayable[] = { 0x8201, 0x8202, 0x8203, 0x8204, 0x8300, 0x8400, 0x8600, 0x8700 };
     for (unsigned item : grayable)
