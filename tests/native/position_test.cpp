@@ -9,13 +9,6 @@
 #include <limits>
 #include <string>
 
-static uint64_t container(const void* p)
-{
-    uint64_t v;
-    memcpy(&v, p, 8);
-    return v;
-}
-
 TEST(Encodings, KnownContainersBothWays)
 {
     uint64_t lat45 = __x_lattolat48(45);
