@@ -1,5 +1,6 @@
 // The &Kiv menu on the stand-in host's real menu bar: installation, states by mode and settings.
 #include "fixture.h"
+#include "ui.h"
 #include "ai_playr/mission.h"
 #include <set>
 
@@ -296,4 +297,38 @@ TEST_F(Menu, PilotChoosesItemsByClickOrAccessKeysButNotWhileGrayed)
     host->event(0x40);
     EXPECT_FALSE(host->choose_keys("kmn")) << "mode 5 closes the rate submenu";
     EXPECT_EQ(field<uint16_t>(3098), 32768);
+}
+
+// The pilot's keys go through Windows' own menu loop on the host's window: Alt+K opens "&Kiv",
+// M the rate submenu, 4 chooses "&4x Speed"; Windows sends the item's ID, the host hands it on.
+// The keys arrive as the characters the keyboard's translation makes of them.
+TEST_F(Menu, AccessKeysThroughTheWindowsMenuLoop)
+{
+    start_with_menu();
+    HWND w = host->main_window();
+    ShowWindow(w, SW_SHOW);
+    std::string failure = ui::drive(
+        [&] {
+            // The host's message loop, until the command came through or time is up.
+            for (int waited = 0; waited < 5000 && field<uint16_t>(3098) != 1024; waited += 10) {
+                MSG m;
+                while (PeekMessageA(&m, NULL, 0, 0, PM_REMOVE)) {
+                    TranslateMessage(&m);
+                    DispatchMessageA(&m);
+                }
+                Sleep(10);
+            }
+        },
+        [&] {
+            Sleep(50);
+            PostMessageA(w, WM_SYSCHAR, 'k', 0x20000001);   // Alt+K
+            Sleep(200);
+            PostMessageA(w, WM_CHAR, 'm', 1);
+            Sleep(200);
+            PostMessageA(w, WM_CHAR, '4', 1);
+        });
+    EXPECT_EQ(failure, "");
+    EXPECT_EQ(field<uint16_t>(3098), 1024);
+    EXPECT_TRUE(host->item_state(0x8305).checked);
+    EXPECT_EQ(host->calls("host_set_menu_item_state").back().args, (std::vector<uint64_t>{ 0x8305, 1 }));
 }
