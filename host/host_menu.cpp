@@ -64,15 +64,15 @@ static HMENU build_popup(const Row* rows, int depth)
     return popup;
 }
 
+// Position of the item with that ID in one menu; popup items are found by their IDs too.
 static int position_of(HMENU menu, UINT id)
 {
-    for (int i = 0, n = GetMenuItemCount(menu); i < n; ++i)
-        if (GetMenuItemID(menu, i) == id || (GetSubMenu(menu, i) && [&] {
-                MENUITEMINFOA mi = { sizeof mi };
-                mi.fMask = MIIM_ID;
-                return GetMenuItemInfoA(menu, i, TRUE, &mi) && mi.wID == id;
-            }()))
+    for (int i = 0, n = GetMenuItemCount(menu); i < n; ++i) {
+        MENUITEMINFOA mi = { sizeof mi };
+        mi.fMask = MIIM_ID;
+        if (GetMenuItemInfoA(menu, i, TRUE, &mi) && mi.wID == id)
             return i;
+    }
     return -1;
 }
 

@@ -41,14 +41,21 @@ int __x_goto_parse_mru_entry(const char* text, GotoEntry* entry)
     return kiv_fill_position_entry(entry, numbers, host_field<uint16_t>(HOST_UNITS_SETTING));
 }
 
+// Reads the stored value of Position.<index> into a TEXT_CHARS buffer; 0 when the key is missing.
+static int read_stored(int index, char* value)
+{
+    char key[32];
+    snprintf(key, sizeof key, "Position.%d", index);
+    GetPrivateProfileStringA(SECTION, key, "-1", value, TEXT_CHARS, __g_config_file);
+    return strcmp(value, "-1") != 0;
+}
+
 int __x_goto_read_mru(void)
 {
     __m_read_cut_at = -1;
     for (int index = 0; index < GOTO_LIST_MAX; ++index) {
-        char key[32], value[TEXT_CHARS];
-        snprintf(key, sizeof key, "Position.%d", index);
-        GetPrivateProfileStringA(SECTION, key, "-1", value, sizeof value, __g_config_file);
-        if (strcmp(value, "-1") == 0)
+        char value[TEXT_CHARS];
+        if (!read_stored(index, value))
             break;
         __x_dbg("TQZ300I MRU READ  INDEX(%d) VALUE(%s)\n", index, value);
         GotoEntry* entry = (GotoEntry*)__x_alloc(sizeof(GotoEntry));
@@ -82,8 +89,12 @@ static char __m_section[(2 * GOTO_LIST_MAX + 1) * (16 + TEXT_CHARS) + 1];
 static size_t __m_section_used;
 static int __m_batch;
 
-static void store_pair(const char* key, const char* value)
+// Stores Position.<index> (written to the file at once, or gathered while a write-back runs).
+static void store_pair(int index, const char* value)
 {
+    char key[32];
+    snprintf(key, sizeof key, "Position.%d", index);
+    __x_dbg("TQZ305I MRU WRITE INDEX(%d) VALUE(%s)\n", index, value);
     if (!__m_batch) {
         WritePrivateProfileStringA(SECTION, key, value, __g_config_file);
         return;
@@ -101,11 +112,9 @@ int __x_goto_write_mru_entry(int index, const GotoEntry* entry)
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
-    char key[32], value[TEXT_CHARS];
-    snprintf(key, sizeof key, "Position.%d", index);
+    char value[TEXT_CHARS];
     snprintf(value, sizeof value, "%f,%f,%.2f,%.2f", entry->lat, entry->lon, entry->alt, entry->hdg);
-    __x_dbg("TQZ305I MRU WRITE INDEX(%d) VALUE(%s)\n", index, value);
-    store_pair(key, value);
+    store_pair(index, value);
     return 1;
 }
 
@@ -113,14 +122,8 @@ int __x_goto_cleanup(HWND)
 {
     int unread = 0;
     if (__m_read_cut_at >= 0) {
-        for (int index = __m_read_cut_at; index < GOTO_LIST_MAX; ++index) {
-            char key[32];
-            snprintf(key, sizeof key, "Position.%d", index);
-            GetPrivateProfileStringA(SECTION, key, "-1", __m_unread[unread], TEXT_CHARS, __g_config_file);
-            if (strcmp(__m_unread[unread], "-1") == 0)
-                break;
+        for (int index = __m_read_cut_at; index < GOTO_LIST_MAX && read_stored(index, __m_unread[unread]); ++index)
             ++unread;
-        }
         __m_read_cut_at = -1;
     }
     __m_batch = 1;
@@ -142,12 +145,8 @@ int __x_goto_cleanup(HWND)
         __g_Glistv[i] = 0;
     }
     __g_Glistc = 0;
-    for (int i = 0; i < unread; ++i) {
-        char key[32];
-        snprintf(key, sizeof key, "Position.%d", next++);
-        __x_dbg("TQZ305I MRU WRITE INDEX(%d) VALUE(%s)\n", next - 1, __m_unread[i]);
-        store_pair(key, __m_unread[i]);
-    }
+    for (int i = 0; i < unread; ++i)
+        store_pair(next++, __m_unread[i]);
     __m_batch = 0;
     // The section is replaced whole; with nothing to store it is deleted.
     WritePrivateProfileSectionA(SECTION, next ? __m_section : NULL, __g_config_file);

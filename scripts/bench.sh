@@ -4,8 +4,7 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 export KIV_WINE_ROOT="$top/build/windows-x64"
 . "$top/scripts/wine-env.sh"
-kiv_wine_start
-trap kiv_wine_stop EXIT
+kiv_wine_session
 cd "$top/build/windows-x64/bin"
 for b in tick_bench goto_bench; do
   echo "== $b"

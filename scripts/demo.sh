@@ -12,8 +12,7 @@ i686-w64-mingw32-objdump -p "$dll32" | awk '/DLL Name:/ {print "    " $3}'
 echo "  (32-bit code cannot run on this machine; the 64-bit build of the same sources runs below)"
 echo
 
-kiv_wine_start
-trap kiv_wine_stop EXIT
+kiv_wine_session
 cd "$top/build/windows-x64/bin"
 rm -f Kiv_Weather.cfg   # each session starts without stored positions
 "$WINE" vantor.exe 2>&1 | tr -d '\r'

@@ -6,8 +6,7 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 export KIV_WINE_ROOT="$top/build/windows-x64"
 . "$top/scripts/wine-env.sh"
 
-kiv_wine_start
-trap kiv_wine_stop EXIT
+kiv_wine_session
 
 status=0
 echo "== Windows tests under Wine (64-bit module, stand-in host) and the 32-bit deliverable"

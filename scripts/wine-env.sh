@@ -43,3 +43,9 @@ kiv_wine_stop() {
   "$WINESERVER" -k >/dev/null 2>&1 || true
   "$WINESERVER" -w >/dev/null 2>&1 || true
 }
+
+# Starts Wine for the calling script and stops it when the script exits.
+kiv_wine_session() {
+  kiv_wine_start
+  trap kiv_wine_stop EXIT
+}
