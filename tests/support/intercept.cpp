@@ -166,7 +166,6 @@ void set_clock(WORD year, WORD month, WORD day, WORD hour, WORD minute, WORD sec
     g_clock_set = true;
 }
 
-void clear_clock() { g_clock_set = false; }
 const std::vector<std::string>& debug_lines() { return g_lines; }
 void fail_allocation(int nth) { g_fail_at = nth ? g_allocations + nth : 0; }
 int allocations() { return g_allocations; }

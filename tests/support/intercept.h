@@ -13,7 +13,6 @@ void install(HMODULE module);
 void reset();
 
 void set_clock(WORD year, WORD month, WORD day, WORD hour, WORD minute, WORD second);
-void clear_clock();                                   // GetLocalTime passes through again
 
 const std::vector<std::string>& debug_lines();        // every OutputDebugStringA text, in order
 

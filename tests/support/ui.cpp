@@ -184,13 +184,6 @@ static BOOL CALLBACK find_window(HWND h, LPARAM lp)
     return TRUE;
 }
 
-bool is_open(const std::string& caption)
-{
-    Search s{ caption, 0 };
-    EnumWindows(find_window, (LPARAM)&s);
-    return s.found != 0;
-}
-
 Window wait_for(const std::string& caption, int timeout_ms)
 {
     for (int waited = 0;; waited += 10) {

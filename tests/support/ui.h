@@ -53,8 +53,6 @@ private:
 
 // The next visible top-level window of this process with that caption.
 Window wait_for(const std::string& caption, int timeout_ms = 5000);
-// True when such a window is open now.
-bool is_open(const std::string& caption);
 
 // Runs `action` on this thread and `script` on a driver thread; returns the driver's failure text, or
 // an empty string. When the script fails, every window it left open is closed so the action returns.
