@@ -1,11 +1,21 @@
-# 64-bit build: the module, the stand-in host with its two DLLs, vantor.exe and the tests, run under Wine.
+# The stand-in host with its two DLLs, vantor.exe and the Windows tests, built for the module's own
+# size: in the 32-bit tree they run against the deliverable itself, in the 64-bit tree against a
+# 64-bit build of the same sources. ctest runs both under Wine.
 enable_testing()
 set(BIN ${CMAKE_BINARY_DIR}/bin)
 set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${BIN})
-set_target_properties(Kiv_Weather PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${BIN})
+# The module stays where it is built (the deliverable: build/windows-x86/Kiv_Weather.dll); the tests
+# and vantor.exe take copies of that very file.
 add_custom_command(TARGET Kiv_Weather POST_BUILD
     COMMAND ${CMAKE_COMMAND} -E make_directory ${BIN}/MODULES
+    COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:Kiv_Weather> ${BIN}/Kiv_Weather.dll
     COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:Kiv_Weather> ${BIN}/MODULES/Kiv_Weather.dll)
+
+if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+    set(KIV_32BIT ON)
+else()
+    set(KIV_32BIT OFF)
+endif()
 
 # Everything here runs under Wine without the compiler's runtime DLLs.
 set(STATIC_RUNTIME -static -static-libgcc -static-libstdc++)
@@ -43,12 +53,22 @@ add_library(kiv_testing STATIC tests/support/fixture.cpp tests/support/intercept
 target_include_directories(kiv_testing PUBLIC ${CMAKE_SOURCE_DIR}/tests/support ${CMAKE_SOURCE_DIR})
 target_link_libraries(kiv_testing PUBLIC vantor_host GTest::gtest)
 
+# The module's code linked into a test program, for the parts no host event reaches.
+set(KIV_CODE_SOURCES ${KIV_MODULE_SOURCES})
+list(FILTER KIV_CODE_SOURCES EXCLUDE REGEX "\\.rc$")
+add_library(kiv_module_code STATIC ${KIV_CODE_SOURCES})
+target_include_directories(kiv_module_code PUBLIC ${CMAKE_SOURCE_DIR})
+add_dependencies(kiv_module_code ai_playr_imp vntres_imp)
+target_link_libraries(kiv_module_code PUBLIC
+    ${CMAKE_BINARY_DIR}/libai_playr_imp.a ${CMAKE_BINARY_DIR}/libvntres_imp.a user32 version)
+
+# Test names are the cases' own names; a parameter's value is not printed into them.
 include(GoogleTest)
 function(kiv_windows_test name)
     add_executable(${name} ${ARGN} tests/support/host_version.rc)
     target_link_libraries(${name} PRIVATE kiv_testing GTest::gtest_main)
     target_link_options(${name} PRIVATE ${STATIC_RUNTIME})
-    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
         WORKING_DIRECTORY ${BIN} PROPERTIES TIMEOUT 60)
 endfunction()
 
@@ -58,6 +78,7 @@ kiv_windows_test(menu_tests tests/menu_test.cpp)
 kiv_windows_test(event_tests tests/events_test.cpp)
 kiv_windows_test(command_tests tests/commands_test.cpp)
 kiv_windows_test(goto_tests tests/goto_test.cpp)
+target_link_libraries(common_tests PRIVATE kiv_module_code)
 target_link_libraries(goto_tests PRIVATE kiv_module_code)
 
 # Programs whose version resources decide whether the module agrees to load beside them.
@@ -74,33 +95,43 @@ foreach(v ${GATE_VERSIONS})
     add_dependencies(frame_tests gate_${vname})
 endforeach()
 
-# The 32-bit deliverable, checked from the file: exports, imports and nothing else.
-# Debian's own Python, which has the pefile package that scripts/setup.sh installs.
-find_program(KIV_PYTHON NAMES python3 PATHS /usr/bin NO_DEFAULT_PATH REQUIRED)
-if(KIV_DLL32)
+if(KIV_32BIT)
+    # A client module as the Microsoft compiler would build it: it imports MissionTime's members
+    # by their decorated names, through an import library made from those names alone.
+    add_custom_command(
+        OUTPUT ${CMAKE_BINARY_DIR}/libkiv_msvc_names.a
+        COMMAND ${CMAKE_DLLTOOL} -m i386 -d ${CMAKE_SOURCE_DIR}/tests/support/kiv_msvc_names.def
+                -l ${CMAKE_BINARY_DIR}/libkiv_msvc_names.a
+        DEPENDS ${CMAKE_SOURCE_DIR}/tests/support/kiv_msvc_names.def)
+    add_custom_target(kiv_msvc_names DEPENDS ${CMAKE_BINARY_DIR}/libkiv_msvc_names.a)
+    add_library(msvc_client SHARED tests/support/msvc_client.cpp)
+    set_target_properties(msvc_client PROPERTIES PREFIX "" RUNTIME_OUTPUT_DIRECTORY ${BIN})
+    add_dependencies(msvc_client kiv_msvc_names)
+    target_link_libraries(msvc_client PRIVATE ${CMAKE_BINARY_DIR}/libkiv_msvc_names.a)
+    target_link_options(msvc_client PRIVATE ${STATIC_RUNTIME})
+
+    # What only the 32-bit deliverable can show: the Microsoft-compiler client, the record layouts
+    # the host reads, the stack alignment the host calls with.
+    kiv_windows_test(deliverable_tests tests/deliverable_test.cpp tests/support/probe_dialog.rc)
+    add_dependencies(deliverable_tests msvc_client)
+
+    # The deliverable checked from the file as well: exports, imports and nothing else.
+    # Debian's own Python, which has the pefile package that scripts/setup.sh installs.
+    find_program(KIV_PYTHON NAMES python3 PATHS /usr/bin NO_DEFAULT_PATH REQUIRED)
     add_test(NAME deliverable.exports_and_imports
-             COMMAND ${KIV_PYTHON} ${CMAKE_SOURCE_DIR}/tests/check_deliverable.py ${KIV_DLL32})
+             COMMAND ${KIV_PYTHON} ${CMAKE_SOURCE_DIR}/tests/check_deliverable.py $<TARGET_FILE:Kiv_Weather>)
+else()
+    # Measurements, run by `make bench`; not tests.
+    add_executable(tick_bench tests/bench/tick_bench.cpp host/vantor.rc)
+    target_link_libraries(tick_bench PRIVATE vantor_host)
+    target_link_options(tick_bench PRIVATE ${STATIC_RUNTIME})
+    add_executable(goto_bench tests/bench/goto_bench.cpp host/vantor.rc)
+    target_link_libraries(goto_bench PRIVATE vantor_host)
+    target_link_options(goto_bench PRIVATE ${STATIC_RUNTIME})
+
+    # Pictures of the dialogs, made by scripts/pictures.sh under Xvfb.
+    add_executable(dialog_pictures tests/pictures/dialog_pictures.cpp host/vantor.rc tests/support/ui.cpp)
+    target_include_directories(dialog_pictures PRIVATE ${CMAKE_SOURCE_DIR}/tests/support)
+    target_link_libraries(dialog_pictures PRIVATE vantor_host gdi32)
+    target_link_options(dialog_pictures PRIVATE ${STATIC_RUNTIME})
 endif()
-
-# The module's code linked into a test program, for the parts no host event reaches yet.
-list(FILTER KIV_MODULE_SOURCES EXCLUDE REGEX "\\.rc$")
-add_library(kiv_module_code STATIC ${KIV_MODULE_SOURCES})
-target_include_directories(kiv_module_code PUBLIC ${CMAKE_SOURCE_DIR})
-add_dependencies(kiv_module_code ai_playr_imp vntres_imp)
-target_link_libraries(kiv_module_code PUBLIC
-    ${CMAKE_BINARY_DIR}/libai_playr_imp.a ${CMAKE_BINARY_DIR}/libvntres_imp.a user32 version)
-target_link_libraries(common_tests PRIVATE kiv_module_code)
-
-# Measurements, run by `make bench`; not tests.
-add_executable(tick_bench tests/bench/tick_bench.cpp host/vantor.rc)
-target_link_libraries(tick_bench PRIVATE vantor_host)
-target_link_options(tick_bench PRIVATE ${STATIC_RUNTIME})
-
-# Pictures of the dialogs, made by scripts/pictures.sh under Xvfb.
-add_executable(dialog_pictures tests/pictures/dialog_pictures.cpp host/vantor.rc tests/support/ui.cpp)
-target_include_directories(dialog_pictures PRIVATE ${CMAKE_SOURCE_DIR}/tests/support)
-target_link_libraries(dialog_pictures PRIVATE vantor_host gdi32)
-target_link_options(dialog_pictures PRIVATE ${STATIC_RUNTIME})
-add_executable(goto_bench tests/bench/goto_bench.cpp host/vantor.rc)
-target_link_libraries(goto_bench PRIVATE vantor_host)
-target_link_options(goto_bench PRIVATE ${STATIC_RUNTIME})

@@ -76,6 +76,61 @@ static std::vector<void*> make_table()
 
 static uint64_t addr(const void* p) { return (uint64_t)(uintptr_t)p; }
 
+#if defined(__i386__)
+// Code from other compilers keeps the stack aligned to 4 bytes only, and so does this host when it
+// calls into a module: at the call the stack pointer is 4 bytes off a multiple of 8, never aligned
+// as GCC's own code would have it. A module that relies on more alignment fails here. The callee
+// may be cdecl or stdcall: the stack is restored from the frame either way.
+extern "C" uintptr_t vantor_call_misaligned(const void* proc, const uintptr_t* args, int count);
+asm(".text\n"
+    ".globl _vantor_call_misaligned\n"
+    "_vantor_call_misaligned:\n"
+    "    pushl %ebp\n"
+    "    movl  %esp, %ebp\n"
+    "    pushl %esi\n"
+    "    movl  12(%ebp), %esi\n"       // args
+    "    movl  16(%ebp), %ecx\n"       // count
+    "    leal  (,%ecx,4), %eax\n"      // their bytes
+    "    movl  %esp, %edx\n"
+    "    subl  %eax, %edx\n"
+    "    andl  $-16, %edx\n"
+    "    subl  $4, %edx\n"             // the stack at the call: 12 modulo 16
+    "    addl  %eax, %edx\n"
+    "    movl  %edx, %esp\n"
+    "1:  testl %ecx, %ecx\n"
+    "    jz    2f\n"
+    "    pushl -4(%esi,%ecx,4)\n"
+    "    decl  %ecx\n"
+    "    jmp   1b\n"
+    "2:  call  *8(%ebp)\n"
+    "    leal  -4(%ebp), %esp\n"
+    "    popl  %esi\n"
+    "    popl  %ebp\n"
+    "    ret\n");
+
+void call_module(HookProc proc, uintptr_t code, uintptr_t param)
+{
+    const uintptr_t args[] = { code, param };
+    vantor_call_misaligned((const void*)proc, args, 2);
+}
+
+static void call_module(void (*entry)(void)) { vantor_call_misaligned((const void*)entry, nullptr, 0); }
+
+INT_PTR call_dialog_proc(DLGPROC proc, HWND dialog, UINT message, WPARAM wp, LPARAM lp)
+{
+    const uintptr_t args[] = { (uintptr_t)dialog, message, wp, (uintptr_t)lp };
+    return (INT_PTR)vantor_call_misaligned((const void*)proc, args, 4);
+}
+#else
+// The 64-bit calling convention requires 16-byte alignment at every call.
+void call_module(HookProc proc, uintptr_t code, uintptr_t param) { proc(code, param); }
+static void call_module(void (*entry)(void)) { entry(); }
+INT_PTR call_dialog_proc(DLGPROC proc, HWND dialog, UINT message, WPARAM wp, LPARAM lp)
+{
+    return proc(dialog, message, wp, lp);
+}
+#endif
+
 // Host operations, one plain function per table entry.
 struct Ops {
     static void register_module(void* linkage, HINSTANCE* instance)
@@ -244,13 +299,13 @@ bool Host::load(const std::string& dll_path)
 void Host::start()
 {
     record("ModuleInit");
-    start_entry_();
+    call_module(start_entry_);
 }
 
 void Host::stop()
 {
     record("ModuleDeinit");
-    stop_entry_();
+    call_module(stop_entry_);
     start_entry_ = stop_entry_ = nullptr;
 }
 
@@ -270,7 +325,7 @@ void Host::fire(uint32_t kind, uintptr_t code, uintptr_t param)
     for (size_t i = 0; i < round.size(); ++i) {
         const auto& live = hooks_[kind];
         if (std::find(live.begin(), live.end(), round[i]) == live.end()) continue;
-        round[i](code, param);
+        call_module(round[i], code, param);
     }
 }
 

@@ -14,6 +14,13 @@ namespace vantor {
 
 typedef void (*HookProc)(uintptr_t code, uintptr_t param);
 
+// Calls a module's procedure as the host does every call into a module (hooks, start and stop): in
+// 32-bit code with the stack aligned to 4 bytes only.
+void call_module(HookProc proc, uintptr_t code, uintptr_t param);
+// The same for a dialog procedure, for callers that pass a module's dialog messages on as Windows
+// itself would (Wine's user32 realigns the stack before it calls one).
+INT_PTR call_dialog_proc(DLGPROC proc, HWND dialog, UINT message, WPARAM wp, LPARAM lp);
+
 struct Call {
     std::string           name;    // host operation, e.g. "host_add_hook"
     std::vector<uint64_t> args;    // its arguments, widened

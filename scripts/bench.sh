@@ -2,7 +2,7 @@
 # Runs the measurements under Wine. Assumes scripts/build.sh has run.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-export KIV_WINE_ROOT="$top/build/windows-x64"
+export KIV_PRESET=windows-x64
 . "$top/scripts/wine-env.sh"
 kiv_wine_session
 cd "$top/build/windows-x64/bin"

@@ -1,5 +1,8 @@
-# Sourced: sets up Wine for one build folder. KIV_WINE_ROOT names the folder that holds the prefix.
-: "${KIV_WINE_ROOT:=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/build}"
+# Sourced: sets up Wine for one build tree. KIV_PRESET names it (windows-x64, the default, or
+# windows-x86); KIV_WINE_ROOT, the folder that holds the prefix, defaults to that tree's folder.
+kiv_top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+: "${KIV_PRESET:=windows-x64}"
+: "${KIV_WINE_ROOT:=$kiv_top/build/$KIV_PRESET}"
 export WINEPREFIX="$KIV_WINE_ROOT/wineprefix"
 export WINEDEBUG=-all
 export WINEARCH=win64
@@ -7,13 +10,20 @@ export WINEDLLOVERRIDES="mscoree,mshtml="
 WINE=/usr/lib/wine/wine64
 export WINESERVER=/usr/lib/wine/wineserver64
 [ -x "$WINE" ] || WINE=$(command -v wine64 || command -v wine)
+# 32-bit programs run in wine64's WoW64 mode on Wine's 32-bit PE DLLs (fetched by scripts/setup.sh);
+# every Wine call of the 32-bit tree sees them, the prefix's first boot included, which fills syswow64.
+if [ "$KIV_PRESET" = windows-x86 ]; then
+  export WINEDLLPATH="$kiv_top/build/wine32/usr/lib/i386-linux-gnu/wine"
+else
+  unset WINEDLLPATH
+fi
 
 # Creates the prefix once and selects the display driver: Wine's null driver unless a real display is
 # wanted. Whatever the first boot started runs with the default driver, so everything is stopped
 # after the driver is chosen, before anything uses the prefix.
 kiv_wine_prefix() {
   local want="${KIV_WINE_DISPLAY:-null}"
-  if [ -f "$WINEPREFIX/.kiv-ready" ] && [ "$(cat "$WINEPREFIX/.kiv-ready")" = "$want" ]; then
+  if [ -f "$WINEPREFIX/.kiv-ready" ] && [ "$(cat "$WINEPREFIX/.kiv-ready")" = "$want, no debugger" ]; then
     return
   fi
   mkdir -p "$WINEPREFIX"
@@ -23,12 +33,17 @@ kiv_wine_prefix() {
   else
     "$WINE" reg delete 'HKCU\Software\Wine\Drivers' /v Graphics /f >>"$KIV_WINE_ROOT/wineboot.log" 2>&1 || true
   fi
-  # A crashing test program ends at once instead of waiting for a debugger.
-  "$WINE" reg delete 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debugger /f \
-    >>"$KIV_WINE_ROOT/wineboot.log" 2>&1 || true
+  # A crashing program ends at once instead of waiting for a debugger: the debugger named is one
+  # that does not exist. (Without a name Wine starts winedbg, which hangs on a 32-bit program.)
+  # 32-bit programs read their own copy of the setting.
+  local key
+  for key in 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' \
+             'HKLM\Software\Wow6432Node\Microsoft\Windows NT\CurrentVersion\AeDebug'; do
+    "$WINE" reg add "$key" /v Debugger /d kiv-no-debugger /f >>"$KIV_WINE_ROOT/wineboot.log" 2>&1
+  done
   "$WINESERVER" -k >/dev/null 2>&1 || true
   "$WINESERVER" -w >/dev/null 2>&1 || true
-  echo "$want" >"$WINEPREFIX/.kiv-ready"
+  echo "$want, no debugger" >"$WINEPREFIX/.kiv-ready"
 }
 
 # Keeps one wineserver and Wine's services alive, with their output away from the caller's pipes.

@@ -265,6 +265,9 @@ struct DisplayCase {
     int applied;   // index into modes of the mode applied, -1 none
 };
 
+// A failing case is reported by its name.
+static void PrintTo(const DisplayCase& c, std::ostream* os) { *os << c.name; }
+
 class DisplaySwitch : public ModuleTest, public ::testing::WithParamInterface<DisplayCase> {};
 
 TEST_P(DisplaySwitch, BeforeTheMissionBuilder)

@@ -166,11 +166,11 @@ TEST_F(Frame, ExportedMissionTimeWorksAcrossTheModuleBoundary)
 {
     load();
     HMODULE m = host->module();
-    auto ctor = (void (*)(void*))GetProcAddress(m, "_ZN11MissionTimeC1Ev");
-    auto from = (bool (*)(void*, const char*))GetProcAddress(m, "_ZN11MissionTime7FromStrEPKc");
-    auto to = (void (*)(const void*, char*, bool))GetProcAddress(m, "_ZNK11MissionTime5ToStrEPcb");
-    auto ne = (bool (*)(const void*, const void*))GetProcAddress(m, "_ZNK11MissionTimeneERKS_");
-    auto lt = (bool (*)(const void*, const void*))GetProcAddress(m, "_ZNK11MissionTimeltERKS_");
+    auto ctor = (void (KIV_THISCALL*)(void*))GetProcAddress(m, "_ZN11MissionTimeC1Ev");
+    auto from = (bool (KIV_THISCALL*)(void*, const char*))GetProcAddress(m, "_ZN11MissionTime7FromStrEPKc");
+    auto to = (void (KIV_THISCALL*)(const void*, char*, bool))GetProcAddress(m, "_ZNK11MissionTime5ToStrEPcb");
+    auto ne = (bool (KIV_THISCALL*)(const void*, const void*))GetProcAddress(m, "_ZNK11MissionTimeneERKS_");
+    auto lt = (bool (KIV_THISCALL*)(const void*, const void*))GetProcAddress(m, "_ZNK11MissionTimeltERKS_");
     ASSERT_TRUE(ctor && from && to && ne && lt);
     unsigned a[3] = { 9, 9, 9 }, b[3];
     ctor(a);

@@ -11,6 +11,12 @@ enum { UNITS = 3096, USER_POSITION = 1376, USER_ALT = 1392, USER_HEADING = 1408,
 
 class Goto : public ModuleTest {
 protected:
+    void SetUp() override
+    {
+        ModuleTest::SetUp();
+        SKIP_WITHOUT_TEXT_FIELDS();
+    }
+
     // Opens the dialog through the menu command and runs the pilot's steps; the steps end the dialog.
     void run(const std::function<void(ui::Window&)>& steps)
     {

@@ -14,6 +14,23 @@ std::string exe_directory();
 std::string read_file(const std::string& path);
 void write_file(const std::string& path, const std::string& text);
 
+// Member functions of the module's exported classes, called from test code: thiscall in 32-bit code.
+#if defined(__i386__)
+#define KIV_THISCALL __attribute__((thiscall))
+#else
+#define KIV_THISCALL
+#endif
+
+// Wine's 32-bit controls on the build machines cannot hold text: an edit control crashes once it holds
+// any, and a dialog with a combo box does not open. A test that drives such a dialog starts with this
+// line; in the 32-bit run it is reported as skipped, with the reason, and it runs in the 64-bit run.
+#if defined(__i386__)
+#define SKIP_WITHOUT_TEXT_FIELDS() \
+    GTEST_SKIP() << "drives a dialog with text fields, which Wine's 32-bit controls cannot run here; runs in the 64-bit build"
+#else
+#define SKIP_WITHOUT_TEXT_FIELDS() (void)0
+#endif
+
 class ModuleTest : public ::testing::Test {
 protected:
     void SetUp() override;

@@ -1,5 +1,7 @@
 #include "intercept.h"
+#include "vantor_host.h"
 #include <string.h>
+#include <map>
 #include <set>
 
 namespace intercept {
@@ -99,6 +101,38 @@ static BOOL WINAPI fake_HeapFree(HANDLE heap, DWORD flags, LPVOID block)
     return real_HeapFree(heap, flags, block);
 }
 
+#if defined(__i386__)
+// Windows passes a host's 4-byte stack alignment on to the dialog procedures of the dialogs a module
+// opens from a hook, but Wine's user32 realigns the stack before it calls one. The module's dialogs
+// therefore get a procedure of this file, which hands each message on to the module's own procedure
+// through the stand-in host's misaligned call, as Windows would.
+static auto real_DialogBoxParamA = reinterpret_cast<INT_PTR (WINAPI*)(HINSTANCE, LPCSTR, HWND, DLGPROC, LPARAM)>(
+    GetProcAddress(LoadLibraryA("user32.dll"), "DialogBoxParamA"));
+static std::vector<DLGPROC> g_opening;            // procedures of the dialogs being run, innermost last
+static std::map<HWND, DLGPROC> g_dialog_procs;
+
+static INT_PTR CALLBACK misaligned_dialog_proc(HWND dialog, UINT message, WPARAM wp, LPARAM lp)
+{
+    auto it = g_dialog_procs.find(dialog);
+    if (it == g_dialog_procs.end()) {
+        if (g_opening.empty()) return FALSE;
+        it = g_dialog_procs.emplace(dialog, g_opening.back()).first;   // the dialog's first message
+    }
+    DLGPROC proc = it->second;
+    if (message == WM_NCDESTROY) g_dialog_procs.erase(it);
+    return vantor::call_dialog_proc(proc, dialog, message, wp, lp);
+}
+
+static INT_PTR WINAPI fake_DialogBoxParamA(HINSTANCE instance, LPCSTR name, HWND owner, DLGPROC proc, LPARAM lp)
+{
+    if (!proc) return real_DialogBoxParamA(instance, name, owner, proc, lp);
+    g_opening.push_back(proc);
+    INT_PTR result = real_DialogBoxParamA(instance, name, owner, misaligned_dialog_proc, lp);
+    g_opening.pop_back();
+    return result;
+}
+#endif
+
 void* patch_import(HMODULE module, const char* dll, const char* function, void* replacement)
 {
     auto* base = reinterpret_cast<char*>(module);
@@ -133,6 +167,9 @@ void install(HMODULE module)
     patch_import(module, "kernel32.dll", "HeapFree", (void*)&fake_HeapFree);
     patch_import(module, "user32.dll", "EnumDisplaySettingsA", (void*)&fake_EnumDisplaySettingsA);
     patch_import(module, "user32.dll", "ChangeDisplaySettingsA", (void*)&fake_ChangeDisplaySettingsA);
+#if defined(__i386__)
+    patch_import(module, "user32.dll", "DialogBoxParamA", (void*)&fake_DialogBoxParamA);
+#endif
 }
 
 void reset()

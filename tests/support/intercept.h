@@ -1,5 +1,6 @@
 // Interception of a loaded module's imports inside the test process: the local clock, the debug
-// channel and heap allocation. The module's import address table is patched; the product has no hooks.
+// channel, heap allocation, display modes and, in 32-bit code, the stack alignment its dialog
+// procedures are called with. The module's import address table is patched; the product has no hooks.
 #pragma once
 #include <windows.h>
 #include <string>
