@@ -57,44 +57,9 @@ static const char* hook_kind(uint32_t kind)
     }
 }
 
-int main(int argc, char** argv)
+// The pilot's session on everything that needs no text field: the menu, rate, local time, a mission.
+static void session(vantor::Host& host)
 {
-    setvbuf(stdout, NULL, _IONBF, 0);
-    char exe[MAX_PATH];
-    GetModuleFileNameA(NULL, exe, MAX_PATH);
-    fs::path dir = fs::path(exe).parent_path();
-    fs::path dll = dir / "MODULES" / "Kiv_Weather.dll";
-    if (argc > 1) dll = argv[1];
-    SetCurrentDirectoryA(dir.string().c_str());
-
-    printf("Vantor stand-in host 7.50.0.0\n  host directory %s\n  module %s\n\n", dir.string().c_str(), dll.string().c_str());
-    auto before = snapshot(dir);
-
-    vantor::Host host(dir.string());
-    // The account leaves out the many menu-state calls and mode queries; the menu tree shows their effect.
-    host.on_record = [](const vantor::Call& c) {
-        if (c.name == "host_set_menu_item_state" || c.name == "host_get_game_mode") return;
-        printf("  module -> host: %s\n", c.str().c_str());
-    };
-
-    printf("Loading the module (its entry point checks the host's version first)\n");
-    if (!host.load(dll.string())) {
-        printf("The module refused to load (error %lu).\n", host.load_error());
-        return 1;
-    }
-    auto get_version = (HRESULT(CALLBACK*)(DLLVERSIONINFO*))GetProcAddress(host.module(), "DllGetVersion");
-    DLLVERSIONINFO2 v = {};
-    v.info1.cbSize = sizeof v;
-    if (get_version && get_version(&v.info1) == S_OK)
-        printf("  DllGetVersion: %lu.%lu build %lu\n", v.info1.dwMajorVersion, v.info1.dwMinorVersion, v.info1.dwBuildNumber);
-
-    printf("\nStarting the module (ModuleInit)\n");
-    host.start();
-    printf("\nHooks the module registered:\n");
-    for (uint32_t kind : { 0x01u, 0x0bu, 0x14u, 0x1du })
-        for (auto proc : host.hooks(kind))
-            printf("  %-9s %s\n", hook_kind(kind), host.describe((uintptr_t)proc).c_str());
-
     printf("\nThe host asks for the menu (event 0x36); it is grayed until the 15th tick\n");
     host.event(0x36);
     printf("  &Kiv is %s\n", host.item_state(0x8100).grayed ? "grayed" : "usable");
@@ -144,7 +109,11 @@ int main(int argc, char** argv)
     printf("  mission ended (event 0x80): title: %s\n", host.title().c_str());
     host.destroy_mission();
     host.on_record = quiet;
+}
 
+// The pilot's visits to the go-to dialog: typed positions and a recent one.
+static void go_to_positions(vantor::Host& host)
+{
     printf("\nThe pilot goes to an exact location: &Kiv > &Go to... > Exact &Location...\n");
     host.field<uint16_t>(3096) = 0;          // altitudes in feet
     host.field<uint32_t>(700) = 12800;       // placement speed
@@ -181,10 +150,73 @@ int main(int argc, char** argv)
         d.click("&Ok");
     });
     printf("  stored in Kiv_Weather.cfg:\n");
-    {
-        char section[4096] = { 0 };
-        DWORD n = GetPrivateProfileSectionA("Positions", section, sizeof section, ".\\Kiv_Weather.cfg");
-        for (const char* p = section; p < section + n && *p; p += strlen(p) + 1) printf("    %s\n", p);
+    char section[4096] = { 0 };
+    DWORD n = GetPrivateProfileSectionA("Positions", section, sizeof section, ".\\Kiv_Weather.cfg");
+    for (const char* p = section; p < section + n && *p; p += strlen(p) + 1) printf("    %s\n", p);
+}
+
+// vantor.exe [--go-to-only] [module]: the whole session by default; with --go-to-only just the
+// go-to dialog's part, after the menu came alive.
+int main(int argc, char** argv)
+{
+    setvbuf(stdout, NULL, _IONBF, 0);
+    char exe[MAX_PATH];
+    GetModuleFileNameA(NULL, exe, MAX_PATH);
+    fs::path dir = fs::path(exe).parent_path();
+    fs::path dll = dir / "MODULES" / "Kiv_Weather.dll";
+    bool go_to_only = false;
+    for (int i = 1; i < argc; ++i) {
+        if (strcmp(argv[i], "--go-to-only") == 0) go_to_only = true;
+        else dll = argv[i];
+    }
+    SetCurrentDirectoryA(dir.string().c_str());
+    const int bits = (int)sizeof(void*) * 8;
+
+    printf("Vantor stand-in host 7.50.0.0 (%d-bit)\n  host directory %s\n  module %s\n\n", bits, dir.string().c_str(),
+           dll.string().c_str());
+    auto before = snapshot(dir);
+
+    vantor::Host host(dir.string());
+    // The account leaves out the many menu-state calls and mode queries; the menu tree shows their effect.
+    host.on_record = [](const vantor::Call& c) {
+        if (c.name == "host_set_menu_item_state" || c.name == "host_get_game_mode") return;
+        printf("  module -> host: %s\n", c.str().c_str());
+    };
+
+    printf("Loading the module (its entry point checks the host's version first)\n");
+    if (!host.load(dll.string())) {
+        printf("The module refused to load (error %lu).\n", host.load_error());
+        return 1;
+    }
+    auto get_version = (HRESULT(CALLBACK*)(DLLVERSIONINFO*))GetProcAddress(host.module(), "DllGetVersion");
+    DLLVERSIONINFO2 v = {};
+    v.info1.cbSize = sizeof v;
+    if (get_version && get_version(&v.info1) == S_OK)
+        printf("  DllGetVersion: %lu.%lu build %lu\n", v.info1.dwMajorVersion, v.info1.dwMinorVersion, v.info1.dwBuildNumber);
+
+    printf("\nStarting the module (ModuleInit)\n");
+    host.start();
+    printf("\nHooks the module registered:\n");
+    for (uint32_t kind : { 0x01u, 0x0bu, 0x14u, 0x1du })
+        for (auto proc : host.hooks(kind))
+            printf("  %-9s %s\n", hook_kind(kind), host.describe((uintptr_t)proc).c_str());
+
+    if (go_to_only) {
+        auto account = host.on_record;
+        host.on_record = nullptr;
+        host.event(0x36);
+        run_ticks(host, 15);
+        host.on_record = account;
+        printf("\nThe menu is installed and usable (event 0x36 and 15 ticks).\n");
+    } else {
+        session(host);
+    }
+
+    if (bits == 64) {
+        go_to_positions(host);
+    } else {
+        printf("\nThe go-to dialog is left out here: its fields are text fields, which Wine's 32-bit controls\n"
+               "cannot hold on this machine. Its steps run in the 64-bit build of the same sources.\n");
     }
 
     printf("\nStopping the module (ModuleDeinit)\n");
