@@ -2,7 +2,6 @@
 #include "../module/host.h"
 #include "../module/globals.h"
 #include "../common/debug.h"
-#include <math.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -23,8 +22,7 @@ int __x_goto_entry_equal(const GotoEntry* a, const GotoEntry* b)
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
-    // Altitude and heading compare as whole numbers, truncated toward zero.
-    return a->lat == b->lat && a->lon == b->lon && trunc(a->alt) == trunc(b->alt) && trunc(a->hdg) == trunc(b->hdg);
+    return kiv_position_entries_equal(a, b);
 }
 
 int __x_goto_parse_mru_entry(const char* text, GotoEntry* entry)

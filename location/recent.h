@@ -23,6 +23,8 @@ int kiv_scan_position_value(const char* text, float numbers[4]);
 // Stores the numbers and writes the entry's texts; 0 with code 13 when a number is not finite or
 // the coordinate texts cannot be written.
 int kiv_fill_position_entry(GotoEntry* entry, const float numbers[4], int units_setting);
+// 1 when the two entries are the same place: stored and read back alike (see recent_value.cpp).
+int kiv_position_entries_equal(const GotoEntry* a, const GotoEntry* b);
 
 #ifdef _WIN32
 #include <windows.h>

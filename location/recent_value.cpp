@@ -39,3 +39,36 @@ int kiv_fill_position_entry(GotoEntry* entry, const float numbers[4], int units_
     snprintf(entry->hdgtext, sizeof entry->hdgtext, "%.2f", entry->hdg);
     return 1;
 }
+
+// The longest "%f" of a double: sign, 309 digits, point, six decimals.
+enum { STORED_DEGREES_CHARS = 320 };
+
+// Degrees as the file stores them ("%f", six decimals) and as reading takes them back: a 32-bit float.
+static float read_back(double degrees)
+{
+    char text[STORED_DEGREES_CHARS];
+    snprintf(text, sizeof text, "%f", degrees);
+    float value = 0;
+    sscanf(text, "%f", &value);
+    return value;
+}
+
+// Degrees that read back alike. Two values further apart than a float's step (at most a ten-millionth
+// of the value) and the last stored decimal cannot; only closer ones are converted.
+static int same_degrees(double a, double b)
+{
+    if (!(fabs(a - b) <= 1e-5 + fabs(a) * 1e-6))
+        return 0;
+    return read_back(a) == read_back(b);
+}
+
+// Two entries are the same place when they would be stored and read back alike: latitude and
+// longitude as six decimals read into 32-bit floats, altitude and heading as whole numbers
+// (truncated toward zero). A list entry holds what reading gave, a float; a position typed again
+// or picked from the list comes as a double, picked ones through their coordinate text with four
+// decimals of seconds. They are the stored one, but not bit for bit.
+int kiv_position_entries_equal(const GotoEntry* a, const GotoEntry* b)
+{
+    return trunc(a->alt) == trunc(b->alt) && trunc(a->hdg) == trunc(b->hdg) && same_degrees(a->lat, b->lat) &&
+           same_degrees(a->lon, b->lon);
+}

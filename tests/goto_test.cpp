@@ -424,13 +424,14 @@ TEST_F(Goto, GoingToAStoredPositionPutsItFirstOnce)
                                                                 { "Position.2", "46.000000,7.000000,-1.00,-1.00" } }));
 }
 
-TEST_F(Goto, LatitudesAndLongitudesCompareExactly)
+TEST_F(Goto, PlacesCompareAsStoredWithAltitudeAndHeadingInWholeNumbers)
 {
     write_config("[Positions]\n"
                  "Position.0=47.500000,8.000000,300.00,90.00\n"
                  "Position.1=47.500100,8.000000,300.00,90.00\n"
                  "Position.2=47.500000,8.000100,300.90,90.00\n"
-                 "Position.3=47.500000,8.000000,300.90,90.99\n");
+                 "Position.3=47.500000,8.000000,300.90,90.99\n"
+                 "Position.4=47.500000,8.000000,300.00,180.00\n");
     start();
     field<uint16_t>(UNITS) = 2;
     int items = 0;
@@ -438,7 +439,100 @@ TEST_F(Goto, LatitudesAndLongitudesCompareExactly)
         items = d.count(IDC_GOTO_RECENT);
         d.escape();
     });
-    EXPECT_EQ(items, 3) << "a ten-thousandth of a degree makes another position; a fraction of a meter does not";
+    EXPECT_EQ(items, 4) << "a ten-thousandth of a degree or a whole degree of heading makes another position; "
+                           "a fraction of a meter or of a degree of heading does not";
+}
+
+// Latitude, longitude, altitude and heading of a stored value, as reading takes them.
+static std::vector<float> stored_numbers(const std::string& value)
+{
+    std::vector<float> n(4, 0);
+    sscanf(value.c_str(), "%f,%f,%f,%f", &n[0], &n[1], &n[2], &n[3]);
+    return n;
+}
+
+// One place: the same latitude and longitude read back, the same whole meters and degrees.
+static bool same_place(const std::string& a, const std::string& b)
+{
+    auto x = stored_numbers(a), y = stored_numbers(b);
+    return x[0] == y[0] && x[1] == y[1] && (int)x[2] == (int)y[2] && (int)x[3] == (int)y[3];
+}
+
+struct Place {
+    const char *lat, *lon, *alt, *hdg;
+};
+
+// The pilot types a place and goes there, types another, then picks the first from the list and goes
+// there again: the list holds each place once, the one gone to first. The list shows a stored place
+// as coordinate text with four decimals of seconds, and Ok reads that text back.
+TEST_F(Goto, APlaceGoneToAgainIsStoredOnce)
+{
+    const struct {
+        const char* name;
+        Place first, second;
+    } cases[] = {
+        { "north and east", { "N46:41:00", "E7 52 40", "1900", "52" }, { "46 44 36 N", "8 6 36 E", "0", "100" } },
+        { "south and west", { "S33 52 7.68", "W151 12 33.44", "40", "270" }, { "S34", "W150", "", "" } },
+        // Stored as -0.350000 and -0.700000, read back as floats just short of the whole minute: the
+        // list shows S00:21:00.0000 and W000:42:00.0000, the seconds rounded up and carried.
+        { "near a whole minute", { "S0:21:00", "W0:42", "0", "0" }, { "N1", "E1", "1000", "1" } },
+    };
+    start();
+    field<uint16_t>(UNITS) = 0;
+    for (const auto& c : cases) {
+        DeleteFileA(config_path().c_str());
+        for (const Place* p : { &c.first, &c.second })
+            run([&](ui::Window& d) {
+                d.type(IDC_GOTO_LAT, p->lat);
+                d.type(IDC_GOTO_LON, p->lon);
+                d.type(IDC_GOTO_ALT, p->alt);
+                d.type(IDC_GOTO_HDG, p->hdg);
+                d.enter();
+            });
+        const auto before = positions();
+        ASSERT_EQ(before.size(), 2u) << c.name;
+        std::string shown;
+        for (int again = 0; again < 2; ++again) {
+            run([&](ui::Window& d) {
+                const int first = again ? 0 : 1;   // the first place, wherever the list has it now
+                d.pick(IDC_GOTO_RECENT, first);
+                shown = d.item_text(IDC_GOTO_RECENT, first);
+                d.click(IDOK);
+            });
+            auto after = positions();
+            EXPECT_EQ(after.size(), 2u) << c.name << ": picked " << shown;
+            EXPECT_TRUE(same_place(after["Position.0"], before.at("Position.1")))
+                << c.name << ": " << after["Position.0"] << " is not " << before.at("Position.1");
+            EXPECT_TRUE(same_place(after["Position.1"], before.at("Position.0"))) << c.name;
+        }
+        if (std::string(c.name) == "near a whole minute")
+            EXPECT_EQ(shown.substr(0, 31), "S00:21:00.0000 W000:42:00.0000 ") << "the seconds carried into the minute";
+    }
+}
+
+// A file from before holds a place twice, once bit for bit and once with more decimals: both copies
+// collapse into the first.
+TEST_F(Goto, NearCopiesInTheFileCollapseIntoTheFirst)
+{
+    write_config("[Main]\nEnableDebug=1\n[Positions]\n"
+                 "Position.0=46.683334,7.877778,579.11,52.00\n"
+                 "Position.1=46.743332,8.110000,0.00,100.00\n"
+                 "Position.2=46.683334,7.877778,579.12,52.00\n"
+                 "Position.3=46.6833336,7.8777779,579.90,52.00\n");
+    start();
+    int items = 0;
+    run([&](ui::Window& d) {
+        items = d.count(IDC_GOTO_RECENT);
+        d.escape();
+    });
+    EXPECT_EQ(items, 2);
+    std::vector<std::string> skipped;
+    for (const auto& l : intercept::debug_lines())
+        if (l.find("TQZ303E") != std::string::npos) skipped.push_back(l.substr(21));
+    EXPECT_EQ(skipped, (std::vector<std::string>{ "TQZ303E MRU SKIPPING DUPLICATE ENTRY(2), DUPE(0)\n",
+                                                  "TQZ303E MRU SKIPPING DUPLICATE ENTRY(3), DUPE(0)\n" }));
+    EXPECT_EQ(positions(), (std::map<std::string, std::string>{ { "Position.0", "46.683334,7.877778,579.11,52.00" },
+                                                                { "Position.1", "46.743332,8.110000,0.00,100.00" } }));
 }
 
 TEST_F(Goto, DeletionsStandEvenWhenThePilotCancels)
@@ -459,12 +553,29 @@ TEST_F(Goto, DeletionsStandEvenWhenThePilotCancels)
     EXPECT_EQ(positions(), (std::map<std::string, std::string>{ { "Position.0", "47.500000,-122.250000,304.80,90.00" },
                                                                 { "Position.1", "45.000000,8.000000,500.00,180.00" } }));
 
-    run([&](ui::Window& d) {
-        d.click("Dele&te All");
-        for (int waited = 0; d.count(IDC_GOTO_RECENT) != 0 && waited < 5000; waited += 10) Sleep(10);
-        d.escape();
-    });
-    EXPECT_TRUE(positions().empty());
+    // An emptied list leaves no section behind, emptied at once or one entry after the other.
+    const std::function<void(ui::Window&)> empty_ways[] = {
+        [](ui::Window& d) { d.click("Dele&te All"); },
+        [](ui::Window& d) {
+            for (int n = d.count(IDC_GOTO_RECENT); n > 0; --n) {
+                d.pick(IDC_GOTO_RECENT, 0);
+                d.click("&Delete");
+                for (int waited = 0; d.count(IDC_GOTO_RECENT) == n && waited < 5000; waited += 10) Sleep(10);
+            }
+        },
+    };
+    for (const auto& empty : empty_ways) {
+        write_config(std::string("[Main]\nEnableDebug=0\n") + kStored + "[MissionBuilder]\nChangeDisplay=0\n");
+        run([&](ui::Window& d) {
+            empty(d);
+            for (int waited = 0; d.count(IDC_GOTO_RECENT) != 0 && waited < 5000; waited += 10) Sleep(10);
+            d.escape();
+        });
+        const std::string file = read_file(config_path());
+        EXPECT_EQ(file.find("Positions"), std::string::npos) << file;
+        EXPECT_NE(file.find("[Main]"), std::string::npos) << "the other sections stay";
+        EXPECT_NE(file.find("[MissionBuilder]"), std::string::npos) << "the other sections stay";
+    }
 }
 
 TEST_F(Goto, TheOldestOfAFullListFallsAwayOnTheSecondOpening)

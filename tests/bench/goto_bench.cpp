@@ -1,6 +1,6 @@
-// Opening the go-to dialog with 128 stored positions until it is ready, and closing it with the
-// write-back, each against reading, and writing, the same configuration file once with the profile
-// functions. A measurement, not a test.
+// Opening the go-to dialog until it is ready and closing it, with no stored positions and with 128:
+// the list's share of both, and beside them the cost of reading and writing the same configuration
+// file once with the profile functions. A measurement, not a test.
 #include "vantor_host.h"
 #include <stdio.h>
 #include <algorithm>
@@ -45,6 +45,25 @@ static double median(std::vector<double> v)
     return v[v.size() / 2];
 }
 
+struct Timings {
+    std::vector<double> open, close;
+};
+
+// Opens the dialog through the menu command `rounds` times; the hooks cancel it once it is ready.
+static Timings open_and_close(vantor::Host& host, int rounds)
+{
+    Timings t;
+    for (int r = 0; r < rounds; ++r) {
+        g_ready = g_closing = 0;
+        double t0 = now_us();
+        host.command(0x820a);
+        double t1 = now_us();
+        t.open.push_back(g_ready - t0);
+        t.close.push_back(t1 - g_closing);
+    }
+    return t;
+}
+
 int main(int argc, char** argv)
 {
     const int rounds = argc > 1 ? atoi(argv[1]) : 21;
@@ -64,7 +83,7 @@ int main(int argc, char** argv)
     }
     section += '\0';
     const char* file = ".\\Kiv_Weather.cfg";
-    WritePrivateProfileSectionA("Positions", section.data(), file);
+    WritePrivateProfileSectionA("Positions", NULL, file);
     WritePrivateProfileStringA(NULL, NULL, NULL, file);
 
     vantor::Host host(dir.string());
@@ -72,15 +91,16 @@ int main(int argc, char** argv)
     host.start();
     HHOOK h1 = SetWindowsHookExA(WH_CALLWNDPROCRET, after_call, NULL, GetCurrentThreadId());
     HHOOK h2 = SetWindowsHookExA(WH_GETMESSAGE, before_dispatch, NULL, GetCurrentThreadId());
-    std::vector<double> open, close, read, write, keys;
-    for (int r = 0; r < rounds; ++r) {
-        g_ready = g_closing = 0;
-        double t0 = now_us();
-        host.command(0x820a);
-        double t1 = now_us();
-        open.push_back(g_ready - t0);
-        close.push_back(t1 - g_closing);
 
+    // No stored positions: the dialog alone, and a close with nothing to write.
+    Timings none = open_and_close(host, rounds);
+
+    WritePrivateProfileSectionA("Positions", section.data(), file);
+    WritePrivateProfileStringA(NULL, NULL, NULL, file);
+    Timings full = open_and_close(host, rounds);
+
+    std::vector<double> read, write, keys;
+    for (int r = 0; r < rounds; ++r) {
         std::vector<char> buf(65536);
         double a = now_us();
         GetPrivateProfileSectionA("Positions", buf.data(), (DWORD)buf.size(), file);
@@ -106,11 +126,15 @@ int main(int argc, char** argv)
     host.stop();
     host.unload();
 
-    printf("go-to dialog with 128 stored positions, median of %d rounds:\n", rounds);
-    printf("  open until ready:            %9.1f us\n", median(open));
-    printf("  read the file once:          %9.1f us   ratio %.1f\n", median(read), median(open) / median(read));
-    printf("  of which 128 key reads:      %9.1f us\n", median(keys));
-    printf("  close with the write-back:   %9.1f us\n", median(close));
-    printf("  write the file once:         %9.1f us   ratio %.1f\n", median(write), median(close) / median(write));
+    printf("go-to dialog, median of %d rounds:\n", rounds);
+    printf("  open until ready, no stored positions:    %9.1f us\n", median(none.open));
+    printf("  open until ready, 128 stored positions:   %9.1f us   ratio %.2f to none\n", median(full.open),
+           median(full.open) / median(none.open));
+    printf("    read the file once:                     %9.1f us\n", median(read));
+    printf("    128 key reads:                          %9.1f us\n", median(keys));
+    printf("  close with nothing to write:              %9.1f us\n", median(none.close));
+    printf("  close with the write-back of 128:         %9.1f us   ratio %.2f to nothing\n", median(full.close),
+           median(full.close) / median(none.close));
+    printf("    write the file once:                    %9.1f us\n", median(write));
     return 0;
 }

@@ -229,6 +229,8 @@ TEST(StoredPosition, ValuesAreScannedAndRenderedOrRefused)
         { "1,inf,3,4", 0, false, {} },
         { "1,2,1e39,4", 0, false, {} },
         { "3e38,2,3,4", 0, false, {} },   // finite, but no coordinate text can show it
+        { "1,2,3,inf", 0, false, {} },
+        { "1,2,3,nan", 0, false, {} },
     };
     for (const auto& c : cases) {
         float numbers[4];
@@ -245,5 +247,71 @@ TEST(StoredPosition, ValuesAreScannedAndRenderedOrRefused)
         EXPECT_STREQ(e.lontext, c.texts[1]);
         EXPECT_STREQ(e.alttext, c.texts[2]);
         EXPECT_STREQ(e.hdgtext, c.texts[3]);
+    }
+}
+
+static GotoEntry entry(double lat, double lon, double alt, double hdg)
+{
+    GotoEntry e;
+    memset(&e, 0, sizeof e);
+    e.lat = lat;
+    e.lon = lon;
+    e.alt = alt;
+    e.hdg = hdg;
+    return e;
+}
+
+// Two entries are one place when the file would hold latitudes and longitudes for them that read back
+// alike, and the same whole numbers of altitude and heading.
+TEST(StoredPosition, SamePlaceWhenStoredAndReadBackAlike)
+{
+    struct Case {
+        const char* name;
+        GotoEntry a, b;
+        bool equal;
+    } cases[] = {
+        { "a ten-thousandth of a degree apart", entry(47.5, 8, 300, 90), entry(47.5001, 8, 300, 90), false },
+        { "a millionth apart, read back as one float", entry(47.5, 8, 300, 90), entry(47.500001, 8, 300, 90), true },
+        { "a millionth apart where floats are finer", entry(47.5, 8, 300, 90), entry(47.5, 8.000001, 300, 90), false },
+        { "altitudes within a meter", entry(47.5, -122.25, 304.80, 90), entry(47.5, -122.25, 304.20, 90), true },
+        { "altitudes across a whole meter", entry(47.5, -122.25, 304.99, 90), entry(47.5, -122.25, 305.0, 90), false },
+        { "headings a whole degree apart", entry(47.5, 8, 300, 90), entry(47.5, 8, 300, 91), false },
+        { "headings 90 and 180", entry(47.5, 8, 300, 90.00), entry(47.5, 8, 300, 180.00), false },
+        { "no altitude and none", entry(47.5, 8, -1, -1), entry(47.5, 8, -1, -1), true },
+        { "read from the file, picked again", entry((float)46.683334, (float)7.877778, 579.11, 52),
+          entry(46.6833336, 7.8777779, 579.12, 52), true },
+        { "read from the file, typed again (N26:37:00 E133:35:01)", entry((float)26.616667, (float)133.583611, 100, 90),
+          entry(26.0 + 37.0 / 60, 133.0 + 35.0 / 60 + 1.0 / 3600, 100, 90), true },
+        { "the same six decimals, rounded apart by the last bits", entry(0.3499999940395355, -0.699999988079071, 1, 1),
+          entry(0.35, -0.7, 1, 1), true },
+        { "south of the equator by less than the last decimal", entry(-0.0000001, 10, 1, 1), entry(0.0, 10, 1, 1), true },
+        { "not a number", entry(NAN, 8, 1, 1), entry(NAN, 8, 1, 1), false },
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(kiv_position_entries_equal(&c.a, &c.b), c.equal ? 1 : 0) << c.name;
+        EXPECT_EQ(kiv_position_entries_equal(&c.b, &c.a), c.equal ? 1 : 0) << c.name << ", the other way round";
+    }
+}
+
+// A stored position is shown as coordinate text with four decimals of seconds; picked and read back
+// from that text it is the same place again.
+TEST(StoredPosition, ReadBackFromItsCoordinateTextIsTheSamePlace)
+{
+    const char* const stored[] = {
+        "46.683334,7.877778,579.11,52.00",        // north and east
+        "-33.868820,-151.209290,12.00,270.00",    // south and west
+        "0.350000,-0.700000,0.00,0.00",           // seconds text rounds up to the whole minute
+        "-0.000000,0.000000,-1.00,-1.00",
+    };
+    for (const char* value : stored) {
+        float numbers[4];
+        GotoEntry listed;
+        memset(&listed, 0, sizeof listed);
+        ASSERT_TRUE(kiv_scan_position_value(value, numbers) && kiv_fill_position_entry(&listed, numbers, 2)) << value;
+        GotoEntry picked = listed;
+        ASSERT_TRUE(__x_latstringtodouble(listed.lattext, &picked.lat)) << listed.lattext;
+        ASSERT_TRUE(__x_lonstringtodouble(listed.lontext, &picked.lon)) << listed.lontext;
+        EXPECT_EQ(kiv_position_entries_equal(&listed, &picked), 1)
+            << value << " shown as " << listed.lattext << " " << listed.lontext;
     }
 }
