@@ -31,10 +31,16 @@ endforeach()
 target_link_libraries(vntres PRIVATE user32)
 
 # The stand-in host.
-add_library(vantor_host STATIC host/vantor_host.cpp host/host_menu.cpp host/host_game.cpp)
+add_library(vantor_host STATIC host/vantor_host.cpp host/host_menu.cpp host/host_game.cpp host/host_flights.cpp)
 target_include_directories(vantor_host PUBLIC ${CMAKE_SOURCE_DIR}/host)
 target_link_libraries(vantor_host PUBLIC user32 gdi32 version)
 add_dependencies(vantor_host ai_playr vntres Kiv_Weather)
+
+# The stand-in host's own flight files (PILOTS and SITUATIO), of which tests and the demo take fresh copies.
+add_custom_target(sample_flights ALL
+    COMMAND ${CMAKE_COMMAND} -E remove_directory ${BIN}/flights
+    COMMAND ${CMAKE_COMMAND} -E copy_directory ${CMAKE_SOURCE_DIR}/host/flights ${BIN}/flights)
+add_dependencies(vantor_host sample_flights)
 
 # vantor.exe acts as the pilot in its session with the same UI driver the tests use.
 add_executable(vantor host/vantor_main.cpp host/vantor.rc tests/support/ui.cpp)
@@ -78,6 +84,7 @@ kiv_windows_test(menu_tests tests/menu_test.cpp)
 kiv_windows_test(event_tests tests/events_test.cpp)
 kiv_windows_test(command_tests tests/commands_test.cpp)
 kiv_windows_test(goto_tests tests/goto_test.cpp)
+kiv_windows_test(flight_tests tests/flights_test.cpp)
 target_link_libraries(common_tests PRIVATE kiv_module_code)
 target_link_libraries(goto_tests PRIVATE kiv_module_code)
 

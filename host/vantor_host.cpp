@@ -228,6 +228,7 @@ Host::Host(const std::string& directory) : directory_(directory), state_(STATE_B
                                  NULL, NULL, wc.hInstance, NULL);
     build_menu_bar();
     install_game_ops();
+    install_flight_ops();
 
     ai_playr_ = LoadLibraryA("ai_playr.dll");
     if (ai_playr_)
@@ -327,6 +328,16 @@ void Host::fire(uint32_t kind, uintptr_t code, uintptr_t param)
         if (std::find(live.begin(), live.end(), round[i]) == live.end()) continue;
         call_module(round[i], code, param);
     }
+}
+
+void Host::tick()
+{
+    if (flight_loaded) {
+        flight_loaded = false;
+        event(0x24, (uintptr_t)current_flight.c_str());
+        event(0x28);
+    }
+    fire(0x01, 0, 0);
 }
 
 std::vector<HookProc> Host::hooks(uint32_t kind) const

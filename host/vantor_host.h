@@ -55,7 +55,7 @@ public:
     void fire(uint32_t kind, uintptr_t code, uintptr_t param);
     void event(uintptr_t code, uintptr_t param = 0) { fire(0x14, code, param); }
     void command(uintptr_t id) { fire(0x0b, id, 0); }
-    void tick() { fire(0x01, 0, 0); }
+    void tick();   // reports a flight loaded since the last tick first, as the host's frame does
     std::vector<HookProc> hooks(uint32_t kind) const;
     size_t module_hooks() const;   // hooks whose procedure lies in the loaded module
 
@@ -92,6 +92,14 @@ public:
     std::string last_message;                  // last host_show_message text, drawn in the main window
     struct SimClock { int year = 0, day = 0, hour = 0, minute = 0, second = 0; } sim_clock;
 
+    // Flights. The flight-file services resolve a path relative to the host directory, without
+    // extension, with location code 39, to <directory>\<path>.FLT; other codes resolve to nothing.
+    std::string flight_file(const char* path, uint32_t location) const;
+    static std::string flight_file_name(const std::string& title);   // PILOTS\<this>.FLT on save
+    int reset_result = 1;           // what host_reset_flight answers
+    std::string current_flight;     // the flight loaded last, named by its title
+    bool flight_loaded = false;     // reported with events 0x24 and 0x28 at the next tick
+
     // Airfields of the host's list, with positions in the host's encodings.
     struct Airfield { std::string name; double lat, lon, alt_m, heading; };
     std::vector<Airfield> airfields;
@@ -124,6 +132,7 @@ private:
     HMENU menu_bar_ = 0;
     HMENU kiv_menu_ = 0;
     void install_game_ops();
+    void install_flight_ops();
     void build_menu_bar();
 
     HMODULE module_ = 0;

@@ -6,6 +6,7 @@
 #include "../common/display.h"
 #include "../location/position.h"
 #include "../location/goto_dialog.h"
+#include "../flights/flight_dialogs.h"
 #include <string.h>
 #include <stdio.h>
 
@@ -94,6 +95,15 @@ void __f_trap_11(uintptr_t command, uintptr_t)
     const uint32_t noted = host_field<uint32_t>(HOST_DIALOG_ACTIVE);
 
     switch (command) {
+    case 0x8102:
+        __dlg_flight_select();
+        break;
+    case 0x8103:
+        __x_flight_reset();
+        break;
+    case 0x8104:
+        __dlg_flight_save();
+        break;
     case 0x810c:
         guarded(time_and_weather, noted);
         break;

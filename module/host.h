@@ -137,6 +137,29 @@ static inline void host_issue_command(uint32_t command)
 static inline void host_advanced_info(void)
 { host_entry<void (*)(void)>(HOSTMOD_GAME, 132)(); }
 
+// Flight files (module 0x01) and flights (module 0x2c). A flight is named by its path relative to the
+// host directory, without extension, and the location code the host resolves it with.
+enum { FLIGHT_LOCATION = 39 };
+struct FlightFileRef {
+    uint32_t location;
+    char     path[260];
+};
+static inline int host_read_profile_string(const char* section, const char* key, char* out, uint32_t size,
+                                           const char* path, uint32_t location)
+{ return host_entry<int (*)(const char*, const char*, char*, uint32_t, const char*, uint32_t)>(HOSTMOD_SHELL, 60)(section, key, out, size, path, location); }
+static inline int host_read_profile_int(const char* section, const char* key, int32_t* value, const char* path, uint32_t location)
+{ return host_entry<int (*)(const char*, const char*, int32_t*, const char*, uint32_t)>(HOSTMOD_SHELL, 52)(section, key, value, path, location); }
+static inline void host_set_busy(uint32_t busy)
+{ host_entry<void (*)(uint32_t)>(HOSTMOD_SHELL, 20)(busy); }
+static inline int host_delete_file(const char* path, uint32_t location)
+{ return host_entry<int (*)(const char*, uint32_t)>(HOSTMOD_SHELL, 83)(path, location); }
+static inline int host_reset_flight(void)
+{ return host_entry<int (*)(void)>(HOSTMOD_FLIGHTS, 18)(); }
+static inline int host_load_flight(const FlightFileRef* flight)
+{ return host_entry<int (*)(const FlightFileRef*)>(HOSTMOD_FLIGHTS, 19)(flight); }
+static inline int host_save_flight(const char* title, const char* description)
+{ return host_entry<int (*)(const char*, const char*)>(HOSTMOD_FLIGHTS, 20)(title, description); }
+
 // Host state block fields, by byte offset.
 enum {
     HOST_CLOCK_SECONDS = 570,        // 8-bit
@@ -154,7 +177,9 @@ enum {
     HOST_HAS_NAV_RADIOS = 1948,      // 32-bit
     HOST_POSITION_CHANGED = 2104,    // 32-bit
     HOST_UNITS_SETTING = 3096,       // 16-bit: 2 metres, otherwise feet
-    HOST_SIM_RATE = 3098             // unsigned 16-bit, 1/256 of real time
+    HOST_SIM_RATE = 3098,            // unsigned 16-bit, 1/256 of real time
+    HOST_FLIGHT_CHANGE_INHIBIT = 4708,   // 32-bit
+    HOST_FLIGHT_CHANGE_ACTIVE = 4716     // 32-bit
 };
 
 // ai_playr.dll, imported by ordinal.

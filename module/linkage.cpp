@@ -2,6 +2,7 @@
 #include "host.h"
 #include "globals.h"
 #include "../common/debug.h"
+#include "../flights/catalogue.h"
 #include <shlwapi.h>
 #include <string.h>
 
@@ -88,6 +89,7 @@ void ModuleInit(void)
     host_get_main_window(&__g_simhwnd, &__g_siminstance);
     __g_simdirectory[0] = 0;
     host_get_directory(__g_simdirectory);
+    __t_processflightfiles(__g_simdirectory);   // runs to its end here, before any hook is registered
     __g_current_flight[0] = 0;
     __g_current_airfield[0] = 0;
     __g_current_mission[0] = 0;

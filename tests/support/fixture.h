@@ -40,6 +40,10 @@ protected:
     void write_config(const std::string& text);
     std::string config_path() const { return dir + "\\Kiv_Weather.cfg"; }
 
+    // Puts a fresh copy of the stand-in host's flight files (PILOTS and SITUATIO) into the host directory.
+    void install_flights();
+    std::string flight_path(const std::string& relative) const { return dir + "\\" + relative; }
+
     void load();    // loads the module and intercepts its imports
     void start();   // loads if needed, then ModuleInit
     void stop();    // ModuleDeinit, then unload

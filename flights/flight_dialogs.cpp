@@ -1,0 +1,181 @@
+// Select Flight, Save Flight and Reset Flight.
+#include "flight_dialogs.h"
+#include "catalogue.h"
+#include "../module/host.h"
+#include "../module/globals.h"
+#include "../module/menu.h"
+#include "../resources/resource.h"
+#include <stdio.h>
+#include <string.h>
+
+// The entry behind the list's selection, with its position; null when nothing valid is selected.
+static FlightEntry* selected(HWND dialog, LRESULT* at)
+{
+    LRESULT sel = SendDlgItemMessageA(dialog, IDC_FLIGHT_LIST, LB_GETCURSEL, 0, 0);
+    if (sel == LB_ERR)
+        return 0;
+    LRESULT data = SendDlgItemMessageA(dialog, IDC_FLIGHT_LIST, LB_GETITEMDATA, (WPARAM)sel, 0);
+    if (data == LB_ERR)
+        return 0;
+    if (at)
+        *at = sel;
+    return __x_flight_entry((uintptr_t)data);
+}
+
+int __x_flight_lbn_selchange(HWND dialog)
+{
+    LRESULT at = LB_ERR;
+    if (selected(dialog, &at))
+        __x_flight_show(dialog, at);
+    return 1;
+}
+
+int __x_flight_load(HWND dialog)
+{
+    FlightEntry* e = selected(dialog, 0);
+    if (!e)
+        return 0;
+    FlightFileRef flight;
+    memset(&flight, 0, sizeof flight);
+    flight.location = FLIGHT_LOCATION;
+    snprintf(flight.path, sizeof flight.path, "%s", e->path);
+    host_set_busy(1);
+    uint32_t& inhibit = host_field<uint32_t>(HOST_FLIGHT_CHANGE_INHIBIT);
+    const uint32_t noted = inhibit;
+    inhibit = 0;
+    host_load_flight(&flight);
+    host_field<uint8_t>(HOST_FLIGHT_LOAD_PENDING) = 1;
+    inhibit = noted;
+    host_set_busy(0);
+    return 1;
+}
+
+int __x_flight_delete(HWND dialog)
+{
+    LRESULT at = LB_ERR;
+    FlightEntry* e = selected(dialog, &at);
+    if (!e || e->protected_ != 0)
+        return 1;
+    char question[FLIGHT_TITLE_CHARS + 64];
+    snprintf(question, sizeof question, "Are you sure that you want to delete flight \"%s\"?", e->title);
+    if (MessageBoxA(dialog, question, "Confirm delete...", MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
+        return 1;
+    host_delete_file(e->path, FLIGHT_LOCATION);
+    SendDlgItemMessageA(dialog, IDC_FLIGHT_LIST, LB_DELETESTRING, (WPARAM)at, 0);
+    if (SendDlgItemMessageA(dialog, IDC_FLIGHT_LIST, LB_SETCURSEL, (WPARAM)at, 0) == LB_ERR)
+        at = LB_ERR;
+    // The flight that moved into the deleted one's place decides the description and Delete.
+    __x_flight_show(dialog, at);
+    return 1;
+}
+
+INT_PTR CALLBACK FlightSelectDialogProc(HWND dialog, UINT message, WPARAM wparam, LPARAM)
+{
+    switch (message) {
+    case WM_INITDIALOG:
+        __x_flight_setup(dialog);
+        return TRUE;
+    case WM_COMMAND:
+        switch (LOWORD(wparam)) {
+        case IDOK:
+            __x_flight_load(dialog);
+            __x_flight_cleanup(dialog);
+            EndDialog(dialog, 1);
+            return TRUE;
+        case IDCANCEL:
+            __x_flight_cleanup(dialog);
+            EndDialog(dialog, 0);
+            return TRUE;
+        case IDC_FLIGHT_LIST:
+            if (HIWORD(wparam) == LBN_SELCHANGE) {
+                __x_flight_lbn_selchange(dialog);
+                return TRUE;
+            }
+            break;
+        case IDC_FLIGHT_DELETE:
+            __x_flight_delete(dialog);
+            break;
+        }
+        break;
+    }
+    return FALSE;
+}
+
+int __dlg_flight_select(void)
+{
+    uint32_t& active = host_field<uint32_t>(HOST_FLIGHT_CHANGE_ACTIVE);
+    uint32_t& inhibit = host_field<uint32_t>(HOST_FLIGHT_CHANGE_INHIBIT);
+    uint32_t& dialog_active = host_field<uint32_t>(HOST_DIALOG_ACTIVE);
+    const uint32_t noted_active = active, noted_inhibit = inhibit, noted_dialog = dialog_active;
+    inhibit = 0;
+    dialog_active = 1;
+    active = 1;
+    INT_PTR result = DialogBoxParamA(__g_modinstance, MAKEINTRESOURCEA(IDD_FLIGHT_SELECT), __g_simhwnd,
+                                     FlightSelectDialogProc, 0);
+    active = noted_active;
+    inhibit = noted_inhibit;
+    dialog_active = noted_dialog;
+    return (int)result;
+}
+
+int __x_flight_save(HWND dialog)
+{
+    char title[FLIGHT_TITLE_CHARS];
+    char description[FLIGHT_DESCRIPTION_CHARS];
+    memset(title, 0, sizeof title);
+    memset(description, 0, sizeof description);
+    GetDlgItemTextA(dialog, IDC_SAVE_TITLE, title, sizeof title);
+    GetDlgItemTextA(dialog, IDC_SAVE_DESCRIPTION, description, sizeof description);
+    return host_save_flight(title, description);
+}
+
+INT_PTR CALLBACK FlightSaveDialogProc(HWND dialog, UINT message, WPARAM wparam, LPARAM)
+{
+    switch (message) {
+    case WM_INITDIALOG:
+        return TRUE;
+    case WM_COMMAND:
+        switch (LOWORD(wparam)) {
+        case IDOK:
+            __x_flight_save(dialog);
+            EndDialog(dialog, 1);
+            return TRUE;
+        case IDCANCEL:
+            EndDialog(dialog, 0);
+            return TRUE;
+        }
+        break;
+    }
+    return FALSE;
+}
+
+int __dlg_flight_save(void)
+{
+    uint32_t& dialog_active = host_field<uint32_t>(HOST_DIALOG_ACTIVE);
+    const uint32_t noted = dialog_active;
+    dialog_active = 1;
+    INT_PTR result = DialogBoxParamA(__g_modinstance, MAKEINTRESOURCEA(IDD_FLIGHT_SAVE), __g_simhwnd,
+                                     FlightSaveDialogProc, 0);
+    dialog_active = noted;
+    return (int)result;
+}
+
+int __x_flight_reset(void)
+{
+    uint32_t& active = host_field<uint32_t>(HOST_FLIGHT_CHANGE_ACTIVE);
+    uint32_t& inhibit = host_field<uint32_t>(HOST_FLIGHT_CHANGE_INHIBIT);
+    uint32_t& dialog_active = host_field<uint32_t>(HOST_DIALOG_ACTIVE);
+    const uint32_t noted_active = active, noted_inhibit = inhibit, noted_dialog = dialog_active;
+    dialog_active = 1;
+    active = 1;
+    inhibit = 0;
+    int result = host_reset_flight();
+    if (result) {
+        __g_systime = 0;
+        host_set_menu_item_state(0x810d, ITEM_NORMAL);
+    }
+    active = noted_active;
+    dialog_active = noted_dialog;
+    inhibit = noted_inhibit;
+    return result;
+}
