@@ -55,7 +55,8 @@ set(gtest_disable_pthreads ON CACHE BOOL "" FORCE)
 add_subdirectory(${GOOGLETEST_SOURCE} googletest EXCLUDE_FROM_ALL)
 
 # Test support: the fixture with a freshly loaded module, interception of the module's imports.
-add_library(kiv_testing STATIC tests/support/fixture.cpp tests/support/intercept.cpp tests/support/ui.cpp)
+add_library(kiv_testing STATIC tests/support/fixture.cpp tests/support/intercept.cpp tests/support/ui.cpp
+    tests/support/dialog_layout.cpp)
 target_include_directories(kiv_testing PUBLIC ${CMAKE_SOURCE_DIR}/tests/support ${CMAKE_SOURCE_DIR})
 target_link_libraries(kiv_testing PUBLIC vantor_host GTest::gtest)
 

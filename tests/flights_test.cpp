@@ -2,6 +2,7 @@
 // loading, deleting, saving and resetting, on real flight files in the stand-in host's folders.
 #include "fixture.h"
 #include "ui.h"
+#include "dialog_layout.h"
 #include "resources/resource.h"
 #include <algorithm>
 #include <filesystem>
@@ -75,6 +76,42 @@ protected:
         return read_file(exe_directory() + "\\flights\\" + relative);
     }
 };
+
+TEST_F(Flights, DialogsAreBuiltFromTheirTemplates)
+{
+    const std::vector<ui::ControlSpec> select = {
+        // The list shows its vertical scroll bar only when it needs one (see the 1,500 flights).
+        { 3000, "ListBox", nullptr, 7, 7, 150, 125, LBS_SORT | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | WS_BORDER | WS_TABSTOP },
+        { -1, "Button", " Description ", 164, 8, 137, 123, BS_GROUPBOX },
+        { 3001, "Static", "", 170, 18, 125, 107, SS_SUNKEN },
+        { 1, "Button", "&Ok", 66, 140, 50, 14, BS_DEFPUSHBUTTON },
+        { 3002, "Button", "&Delete", 132, 140, 50, 14, 0 },
+        { 2, "Button", "&Cancel", 198, 140, 50, 14, 0 },
+    };
+    const std::vector<ui::ControlSpec> save = {
+        { -1, "Button", " Title ", 7, 7, 301, 29, BS_GROUPBOX },
+        { 4000, "Edit", "", 12, 18, 292, 12, ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP },
+        { -1, "Button", " Description ", 7, 39, 301, 90, BS_GROUPBOX },
+        { 4001, "Edit", "", 13, 52, 289, 71, ES_MULTILINE | WS_BORDER | WS_TABSTOP },
+        { 1, "Button", "&Ok", 99, 140, 50, 14, BS_DEFPUSHBUTTON },
+        { 2, "Button", "&Cancel", 165, 140, 50, 14, 0 },
+    };
+    start_with_menu();   // no flights: the description stays empty
+    const struct {
+        const char* item;
+        const char* caption;
+        const std::vector<ui::ControlSpec>* controls;
+    } dialogs[] = { { "Select &Flight...", "Select Flight...", &select }, { "&Save Flight...", "Save Flight...", &save } };
+    for (const auto& dialog : dialogs) {
+        EXPECT_UI([&] { EXPECT_TRUE(host->choose({ "&Kiv", dialog.item })); }, [&] {
+            auto d = ui::wait_for(dialog.caption);
+            ui::check_layout(d.handle(), 315, 161, *dialog.controls);
+            d.escape();
+            d.wait_closed();
+        });
+    }
+    EXPECT_TRUE(host->calls("host_save_flight").empty()) << "Escape saves nothing";
+}
 
 TEST_F(Flights, StartUpPassMovesEveryDefaultDescriptionOnceAndWhole)
 {
@@ -334,9 +371,11 @@ TEST_F(Flights, MoreThan1024FlightsAreAllListed)
     }
     start_with_menu();
     int count = 0;
+    bool scrolls = false;
     std::string first, last, description;
     select_flight([&](ui::Window& d) {
         count = d.count(IDC_FLIGHT_LIST);
+        scrolls = (GetWindowLongA(d.item(IDC_FLIGHT_LIST), GWL_STYLE) & WS_VSCROLL) != 0;
         first = d.item_text(IDC_FLIGHT_LIST, 0);
         last = d.item_text(IDC_FLIGHT_LIST, count - 1);
         d.pick(IDC_FLIGHT_LIST, "Flight 1499");
@@ -344,6 +383,7 @@ TEST_F(Flights, MoreThan1024FlightsAreAllListed)
         d.escape();
     });
     EXPECT_EQ(count, 1500);
+    EXPECT_TRUE(scrolls);
     EXPECT_EQ(first, "Flight 0000");
     EXPECT_EQ(last, "Flight 1499");
     EXPECT_EQ(description, "Number 1499");

@@ -2,6 +2,7 @@
 // configuration files, and the aircraft placed by the stand-in host.
 #include "fixture.h"
 #include "ui.h"
+#include "dialog_layout.h"
 #include "location/position.h"
 #include "resources/resource.h"
 #include <functional>
@@ -78,18 +79,12 @@ static HWND focused(const ui::Window& d)
 
 TEST_F(Goto, DialogIsBuiltFromItsTemplate)
 {
-    struct Control {
-        int id;
-        const char* cls;
-        const char* text;   // after start-up
-        int x, y, cx, cy;
-        DWORD style;        // bits that must be set
-    } expected[] = {
+    const std::vector<ui::ControlSpec> expected = {
         { 5000, "Edit", "", 7, 18, 110, 12, WS_BORDER | ES_AUTOHSCROLL | WS_TABSTOP },
         { 5001, "Edit", "", 7, 46, 110, 12, WS_BORDER | ES_AUTOHSCROLL },
         { 5002, "Edit", "", 7, 74, 110, 12, WS_BORDER | ES_AUTOHSCROLL },
         { 5003, "Edit", "", 7, 102, 110, 12, WS_BORDER | ES_AUTOHSCROLL },
-        { 5004, "ComboBox", "", 7, 132, 211, -1, CBS_DROPDOWN },
+        { 5004, "ComboBox", nullptr, 7, 132, 211, -1, CBS_DROPDOWN },
         { 1, "Button", "&Ok", 168, 7, 50, 14, BS_DEFPUSHBUTTON },
         { 2, "Button", "&Cancel", 168, 24, 50, 14, 0 },
         { 5006, "Button", "C&urrent", 168, 64, 50, 14, 0 },
@@ -110,55 +105,17 @@ TEST_F(Goto, DialogIsBuiltFromItsTemplate)
     write_config(file);
     start();
     run([&](ui::Window& d) {
-        HWND h = d.handle();
-        LONG style = GetWindowLongA(h, GWL_STYLE);
-        if (!(style & WS_CAPTION) || !(style & WS_POPUP) || (style & WS_SYSMENU)) throw ui::Failure("dialog style");
-        RECT client;
-        GetClientRect(h, &client);
-        RECT size = { 0, 0, 225, 170 };
-        MapDialogRect(h, &size);
-        if (client.right != size.right || client.bottom != size.bottom) throw ui::Failure("dialog size");
-        HWND c = GetWindow(h, GW_CHILD);
-        for (const auto& e : expected) {
-            if (!c) throw ui::Failure(std::string("missing control ") + e.text);
-            char cls[64];
-            GetClassNameA(c, cls, sizeof cls);
-            char text[128] = { 0 };
-            GetWindowTextA(c, text, sizeof text);
-            RECT want = { e.x, e.y, e.x + e.cx, e.y + (e.cy < 0 ? 12 : e.cy) };
-            MapDialogRect(h, &want);
-            RECT got;
-            GetWindowRect(c, &got);
-            MapWindowPoints(NULL, h, (POINT*)&got, 2);
-            DWORD st = (DWORD)GetWindowLongA(c, GWL_STYLE);
-            std::string where = std::string("control ") + e.text + " (" + std::to_string(e.id) + ")";
-            if ((short)GetDlgCtrlID(c) != e.id) throw ui::Failure(where + ": id " + std::to_string(GetDlgCtrlID(c)));
-            if (_stricmp(cls, e.cls) != 0) throw ui::Failure(where + ": class " + cls);
-            if (strcmp(text, e.text) != 0 && e.id != 5004) throw ui::Failure(where + ": text " + text);
-            if ((st & e.style & ~WS_BORDER) != (e.style & ~WS_BORDER)) throw ui::Failure(where + ": style");
-            // The dialog manager may draw an edit's border as a sunken client edge instead.
-            if ((e.style & WS_BORDER) && !(st & WS_BORDER) && !(GetWindowLongA(c, GWL_EXSTYLE) & WS_EX_CLIENTEDGE))
-                throw ui::Failure(where + ": no border");
-            // Within a pixel: the combo box rounds its width on its own.
-            auto off = [](LONG a, LONG b) { return a - b > 1 || b - a > 1; };
-            if (off(got.left, want.left) || off(got.top, want.top) || off(got.right, want.right) ||
-                (e.cy >= 0 && off(got.bottom, want.bottom)))
-                throw ui::Failure(where + ": position " + std::to_string(got.left) + "," + std::to_string(got.top) + "," +
-                                  std::to_string(got.right) + " want " + std::to_string(want.left) + "," +
-                                  std::to_string(want.top) + "," + std::to_string(want.right));
-            if (e.id == 5004) {
-                if ((st & 3) != CBS_DROPDOWN || (st & CBS_SORT)) throw ui::Failure("recent positions: an unsorted drop-down");
-                // Twenty stored positions do not fit the dropped list: it scrolls.
-                SendMessageA(c, CB_SHOWDROPDOWN, TRUE, 0);
-                COMBOBOXINFO ci = { sizeof ci };
-                GetComboBoxInfo(c, &ci);
-                bool scrolls = (GetWindowLongA(ci.hwndList, GWL_STYLE) & WS_VSCROLL) != 0;
-                SendMessageA(c, CB_SHOWDROPDOWN, FALSE, 0);
-                if (!scrolls) throw ui::Failure("the recent positions' list does not scroll");
-            }
-            c = GetWindow(c, GW_HWNDNEXT);
-        }
-        if (c) throw ui::Failure("more controls than the template has");
+        ui::check_layout(d.handle(), 225, 170, expected);
+        HWND c = d.item(IDC_GOTO_RECENT);
+        DWORD st = (DWORD)GetWindowLongA(c, GWL_STYLE);
+        if ((st & 3) != CBS_DROPDOWN || (st & CBS_SORT)) throw ui::Failure("recent positions: an unsorted drop-down");
+        // Twenty stored positions do not fit the dropped list: it scrolls.
+        SendMessageA(c, CB_SHOWDROPDOWN, TRUE, 0);
+        COMBOBOXINFO ci = { sizeof ci };
+        GetComboBoxInfo(c, &ci);
+        bool scrolls = (GetWindowLongA(ci.hwndList, GWL_STYLE) & WS_VSCROLL) != 0;
+        SendMessageA(c, CB_SHOWDROPDOWN, FALSE, 0);
+        if (!scrolls) throw ui::Failure("the recent positions' list does not scroll");
         d.escape();
     });
 }

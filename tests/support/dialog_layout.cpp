@@ -1,0 +1,57 @@
+#include "dialog_layout.h"
+#include "ui.h"
+#include <stdio.h>
+#include <string.h>
+
+namespace ui {
+
+static std::string rect_text(const RECT& r)
+{
+    return std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) + "," + std::to_string(r.bottom);
+}
+
+void check_layout(HWND h, int cx, int cy, const std::vector<ControlSpec>& controls)
+{
+    LONG style = GetWindowLongA(h, GWL_STYLE);
+    if (!(style & WS_CAPTION) || !(style & WS_POPUP) || (style & WS_SYSMENU)) throw Failure("dialog style");
+    RECT client;
+    GetClientRect(h, &client);
+    RECT size = { 0, 0, cx, cy };
+    MapDialogRect(h, &size);
+    if (client.right != size.right || client.bottom != size.bottom)
+        throw Failure("dialog size " + rect_text(client) + ", template " + rect_text(size));
+    HWND c = GetWindow(h, GW_CHILD);
+    for (const auto& e : controls) {
+        std::string where = std::string("control ") + (e.text ? e.text : "") + " (" + std::to_string(e.id) + ")";
+        if (!c) throw Failure("missing " + where);
+        char cls[64];
+        GetClassNameA(c, cls, sizeof cls);
+        char text[256] = { 0 };
+        GetWindowTextA(c, text, sizeof text);
+        RECT want = { e.x, e.y, e.x + e.cx, e.y + (e.cy < 0 ? 12 : e.cy) };
+        MapDialogRect(h, &want);
+        RECT got;
+        GetWindowRect(c, &got);
+        MapWindowPoints(NULL, h, (POINT*)&got, 2);
+        DWORD st = (DWORD)GetWindowLongA(c, GWL_STYLE);
+        if ((short)GetDlgCtrlID(c) != e.id) throw Failure(where + ": id " + std::to_string(GetDlgCtrlID(c)));
+        if (_stricmp(cls, e.cls) != 0) throw Failure(where + ": class " + cls);
+        if (e.text && strcmp(text, e.text) != 0) throw Failure(where + ": text \"" + text + "\"");
+        if ((st & e.style & ~WS_BORDER) != (e.style & ~WS_BORDER)) {
+            char bits[64];
+            snprintf(bits, sizeof bits, ": style %08lX lacks %08lX", (unsigned long)st, (unsigned long)(e.style & ~WS_BORDER & ~st));
+            throw Failure(where + bits);
+        }
+        if ((e.style & WS_BORDER) && !(st & WS_BORDER) && !(GetWindowLongA(c, GWL_EXSTYLE) & WS_EX_CLIENTEDGE))
+            throw Failure(where + ": no border");
+        // Within a pixel: a combo box rounds its width on its own.
+        auto off = [](LONG a, LONG b) { return a - b > 1 || b - a > 1; };
+        if (off(got.left, want.left) || off(got.top, want.top) || off(got.right, want.right) ||
+            (e.cy >= 0 && off(got.bottom, want.bottom)))
+            throw Failure(where + ": at " + rect_text(got) + ", template " + rect_text(want));
+        c = GetWindow(c, GW_HWNDNEXT);
+    }
+    if (c) throw Failure("more controls than the template has");
+}
+
+} // namespace ui

@@ -1,0 +1,21 @@
+// Checks a dialog built from one of the module's templates against the template's table: size,
+// style, and every control in order with its ID, class, text, rectangle and style bits.
+#pragma once
+#include <windows.h>
+#include <string>
+#include <vector>
+
+namespace ui {
+
+struct ControlSpec {
+    int id;
+    const char* cls;     // window class, compared without regard to case
+    const char* text;    // null: not compared
+    int x, y, cx, cy;    // dialog units; cy < 0: not compared (a combo box sizes itself)
+    DWORD style;         // bits that must be set (a border may be drawn as a client edge instead)
+};
+
+// Throws ui::Failure naming the first difference. The dialog must have a caption and no system menu.
+void check_layout(HWND dialog, int cx, int cy, const std::vector<ControlSpec>& controls);
+
+} // namespace ui
