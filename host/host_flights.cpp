@@ -3,6 +3,7 @@
 // section "Main" (Title, Description, AppVersion, FlightVersion).
 #include "vantor_host.h"
 #include <string.h>
+#include <filesystem>
 
 namespace vantor {
 
@@ -125,6 +126,17 @@ static int op_save_flight(const char* title, const char* description)
               WritePrivateProfileStringA("Main", "FlightVersion", "1", file.c_str());
     WritePrivateProfileStringA(NULL, NULL, NULL, file.c_str());
     return ok ? 1 : 0;
+}
+
+void copy_folder(const std::string& from, const std::string& to)
+{
+    namespace fs = std::filesystem;
+    CreateDirectoryA(to.c_str(), NULL);
+    for (const auto& e : fs::recursive_directory_iterator(from)) {
+        const std::string target = (fs::path(to) / fs::relative(e.path(), from)).string();
+        if (e.is_directory()) CreateDirectoryA(target.c_str(), NULL);
+        else CopyFileA(e.path().string().c_str(), target.c_str(), FALSE);
+    }
 }
 
 void Host::install_flight_ops()

@@ -14,6 +14,9 @@ namespace vantor {
 
 typedef void (*HookProc)(uintptr_t code, uintptr_t param);
 
+// Copies a folder and everything in it (the sample flights into a host directory), replacing files.
+void copy_folder(const std::string& from, const std::string& to);
+
 // Calls a module's procedure as the host does every call into a module (hooks, start and stop): in
 // 32-bit code with the stack aligned to 4 bytes only.
 void call_module(HookProc proc, uintptr_t code, uintptr_t param);

@@ -6,7 +6,9 @@
 #include <stdio.h>
 #include <filesystem>
 #include <functional>
+#include <algorithm>
 #include <map>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -111,6 +113,86 @@ static void session(vantor::Host& host)
     host.on_record = quiet;
 }
 
+// The host's flight folders: each flight file with its title, and whether it still has its
+// Description or the start-up pass moved it to OldDescription.
+static void print_folders(const fs::path& dir)
+{
+    for (const char* folder : { "PILOTS", "SITUATIO" }) {
+        printf("  %s\\\n", folder);
+        std::error_code ec;
+        std::vector<fs::path> files;
+        for (const auto& e : fs::directory_iterator(dir / folder, ec)) files.push_back(e.path());
+        std::sort(files.begin(), files.end());
+        for (const auto& f : files) {
+            char title[260], description[16], old[16];
+            const std::string file = f.string();
+            GetPrivateProfileStringA("Main", "Title", "", title, sizeof title, file.c_str());
+            GetPrivateProfileStringA("Main", "Description", "", description, sizeof description, file.c_str());
+            GetPrivateProfileStringA("Main", "OldDescription", "", old, sizeof old, file.c_str());
+            printf("    %-22s %-38s %s\n", f.filename().string().c_str(), title,
+                   description[0] ? "Description" : old[0] ? "OldDescription" : "");
+        }
+    }
+}
+
+// The pilot's flights: select and load one, delete one after confirming, reset.
+static void flights(vantor::Host& host, const fs::path& dir)
+{
+    printf("\nThe pilot chooses &Kiv > Select &Flight..., looks at the list and loads Interlaken Pattern\n");
+    std::string failure = ui::drive([&] { host.choose({ "&Kiv", "Select &Flight..." }); }, [&] {
+        auto d = ui::wait_for("Select Flight...");
+        printf("  flights offered:\n");
+        for (int i = 0; i < d.count(3000); ++i) printf("    \"%s\"\n", d.item_text(3000, i).c_str());
+        d.pick(3000, "Interlaken Pattern");
+        printf("  its description: %s\n", d.text(3001).c_str());
+        d.click("&Ok");
+        d.wait_closed();
+    });
+    if (!failure.empty()) printf("  the dialog did not go as planned: %s\n", failure.c_str());
+    run_ticks(host, 1);
+    printf("  at the next frame the host names the flight; the module shows: \"%s\"\n", host.last_message.c_str());
+
+    printf("\nThe pilot opens Select Flight again and deletes Meiringen Dawn\n");
+    failure = ui::drive([&] { host.choose({ "&Kiv", "Select &Flight..." }); }, [&] {
+        auto d = ui::wait_for("Select Flight...");
+        int sel = (int)SendMessageA(d.item(3000), LB_GETCURSEL, 0, 0);
+        printf("  selected on opening: \"%s\" (the flight loaded last)\n", d.item_text(3000, sel).c_str());
+        d.pick(3000, "Meiringen Dawn");
+        const int n = d.count(3000);
+        d.click("&Delete");
+        auto box = ui::wait_for("Confirm delete...");
+        printf("  the module asks: %s  The pilot answers OK.\n", box.message().c_str());
+        box.answer(IDOK);
+        for (int waited = 0; d.count(3000) == n && waited < 5000; waited += 10) Sleep(10);
+        printf("  %d flights are left in the list\n", d.count(3000));
+        d.click("&Cancel");
+        d.wait_closed();
+    });
+    if (!failure.empty()) printf("  the dialog did not go as planned: %s\n", failure.c_str());
+
+    printf("\nThe pilot chooses &Kiv > &Reset Flight\n");
+    host.choose({ "&Kiv", "&Reset Flight" });
+
+    printf("\nThe host's folders now:\n");
+    print_folders(dir);
+}
+
+// The pilot saves the current flight under a new title.
+static void save_flight(vantor::Host& host, const fs::path& dir)
+{
+    printf("\nThe pilot chooses &Kiv > &Save Flight..., types a title and a description and clicks Ok\n");
+    std::string failure = ui::drive([&] { host.choose({ "&Kiv", "&Save Flight..." }); }, [&] {
+        auto d = ui::wait_for("Save Flight...");
+        d.type(4000, "Evening Circuit");
+        d.type(4001, "Two circuits at Interlaken, then a full stop landing.");
+        d.click("&Ok");
+        d.wait_closed();
+    });
+    if (!failure.empty()) printf("  the dialog did not go as planned: %s\n", failure.c_str());
+    printf("  the host's folders now:\n");
+    print_folders(dir);
+}
+
 // The pilot's visits to the go-to dialog: typed positions and a recent one.
 static void go_to_positions(vantor::Host& host)
 {
@@ -155,31 +237,41 @@ static void go_to_positions(vantor::Host& host)
     for (const char* p = section; p < section + n && *p; p += strlen(p) + 1) printf("    %s\n", p);
 }
 
-// vantor.exe [--go-to-only] [module]: the whole session by default; with --go-to-only just the
-// go-to dialog's part, after the menu came alive.
+// vantor.exe [--text-fields-only] [--host DIR] [module]: the whole session by default, in the host
+// directory DIR (this program's folder when none is given); with --text-fields-only just the steps
+// that type into text fields (saving a flight, the go-to dialog), after the menu came alive.
 int main(int argc, char** argv)
 {
     setvbuf(stdout, NULL, _IONBF, 0);
     char exe[MAX_PATH];
     GetModuleFileNameA(NULL, exe, MAX_PATH);
     fs::path dir = fs::path(exe).parent_path();
-    fs::path dll = dir / "MODULES" / "Kiv_Weather.dll";
-    bool go_to_only = false;
+    fs::path dll;
+    bool text_fields_only = false;
     for (int i = 1; i < argc; ++i) {
-        if (strcmp(argv[i], "--go-to-only") == 0) go_to_only = true;
+        if (strcmp(argv[i], "--text-fields-only") == 0) text_fields_only = true;
+        else if (strcmp(argv[i], "--host") == 0 && i + 1 < argc) dir = argv[++i];
         else dll = argv[i];
     }
+    if (dll.empty()) dll = dir / "MODULES" / "Kiv_Weather.dll";
     SetCurrentDirectoryA(dir.string().c_str());
     const int bits = (int)sizeof(void*) * 8;
 
     printf("Vantor stand-in host 7.50.0.0 (%d-bit)\n  host directory %s\n  module %s\n\n", bits, dir.string().c_str(),
            dll.string().c_str());
+    if (!text_fields_only) {
+        printf("The host's flight folders:\n");
+        print_folders(dir);
+        printf("\n");
+    }
     auto before = snapshot(dir);
 
     vantor::Host host(dir.string());
     // The account leaves out the many menu-state calls and mode queries; the menu tree shows their effect.
     host.on_record = [](const vantor::Call& c) {
-        if (c.name == "host_set_menu_item_state" || c.name == "host_get_game_mode") return;
+        if (c.name == "host_set_menu_item_state" || c.name == "host_get_game_mode" ||
+            c.name == "host_read_profile_string" || c.name == "host_read_profile_int")
+            return;
         printf("  module -> host: %s\n", c.str().c_str());
     };
 
@@ -201,7 +293,7 @@ int main(int argc, char** argv)
         for (auto proc : host.hooks(kind))
             printf("  %-9s %s\n", hook_kind(kind), host.describe((uintptr_t)proc).c_str());
 
-    if (go_to_only) {
+    if (text_fields_only) {
         auto account = host.on_record;
         host.on_record = nullptr;
         host.event(0x36);
@@ -210,13 +302,15 @@ int main(int argc, char** argv)
         printf("\nThe menu is installed and usable (event 0x36 and 15 ticks).\n");
     } else {
         session(host);
+        flights(host, dir);
     }
 
     if (bits == 64) {
+        save_flight(host, dir);
         go_to_positions(host);
     } else {
-        printf("\nThe go-to dialog is left out here: its fields are text fields, which Wine's 32-bit controls\n"
-               "cannot hold on this machine. Its steps run in the 64-bit build of the same sources.\n");
+        printf("\nSave Flight and the go-to dialog are left out here: their fields are text fields, which\n"
+               "Wine's 32-bit controls cannot hold on this machine. Their steps run in the 64-bit build.\n");
     }
 
     printf("\nStopping the module (ModuleDeinit)\n");

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs the 32-bit deliverable in the 32-bit stand-in host for everything that needs no text field,
-# then the go-to dialog's steps in the 64-bit build of the same sources. Assumes scripts/build.sh has run.
+# then the steps that type into text fields (Save Flight, the go-to dialog) in the 64-bit build of
+# the same sources. Assumes scripts/build.sh has run.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 
@@ -10,17 +11,22 @@ echo "  imports:"
 i686-w64-mingw32-objdump -p "$dll32" | awk '/DLL Name:/ {print "    " $3}'
 echo
 
-# One run of vantor.exe from a build tree, in that tree's Wine session.
+# One run of vantor.exe from a build tree, in that tree's Wine session, on a fresh host directory:
+# the stand-in host's sample flights and the tree's module in its MODULES folder.
 host() {
   local preset=$1
   shift
+  local bin="$top/build/$preset/bin" here="$top/build/$preset/demo-host"
+  rm -rf "$here"
+  mkdir -p "$here/MODULES"
+  cp -r "$bin/flights/." "$here/"
+  cp "$bin/Kiv_Weather.dll" "$here/MODULES/"
   (
     export KIV_PRESET=$preset
     . "$top/scripts/wine-env.sh"
     kiv_wine_session
-    cd "$top/build/$preset/bin"
-    rm -f Kiv_Weather.cfg   # each session starts without stored positions
-    "$WINE" vantor.exe "$@" 2>&1 | tr -d '\r'
+    cd "$bin"
+    "$WINE" vantor.exe --host "Z:${here//\//\\}" "$@" 2>&1 | tr -d '\r'
   )
 }
 
@@ -28,7 +34,7 @@ echo "=== The 32-bit deliverable in the 32-bit stand-in host (Wine's WoW64 mode)
 echo
 host windows-x86
 echo
-echo "=== The go-to dialog, in the 64-bit build of the same sources"
+echo "=== Saving a flight and the go-to dialog, in the 64-bit build of the same sources"
 echo "    (Wine's 32-bit edit and combo box controls cannot hold text on this machine)"
 echo
-host windows-x64 --go-to-only
+host windows-x64 --text-fields-only

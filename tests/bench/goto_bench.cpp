@@ -1,68 +1,10 @@
 // Opening the go-to dialog until it is ready and closing it, with no stored positions and with 128:
 // the list's share of both, and beside them the cost of reading and writing the same configuration
 // file once with the profile functions. A measurement, not a test.
-#include "vantor_host.h"
+#include "dialog_timing.h"
 #include <stdio.h>
-#include <algorithm>
 #include <filesystem>
 #include <string>
-#include <vector>
-
-static double now_us()
-{
-    LARGE_INTEGER f, c;
-    QueryPerformanceFrequency(&f);
-    QueryPerformanceCounter(&c);
-    return (double)c.QuadPart * 1e6 / (double)f.QuadPart;
-}
-
-static double g_ready, g_closing;
-static HWND g_dialog;
-
-static LRESULT CALLBACK after_call(int code, WPARAM wp, LPARAM lp)
-{
-    auto* m = (CWPRETSTRUCT*)lp;
-    if (code == HC_ACTION && m->message == WM_INITDIALOG) {
-        g_ready = now_us();
-        g_dialog = m->hwnd;
-        PostMessageA(m->hwnd, WM_COMMAND, IDCANCEL, 0);
-    }
-    return CallNextHookEx(NULL, code, wp, lp);
-}
-
-// The posted Cancel, as the dialog's message loop takes it.
-static LRESULT CALLBACK before_dispatch(int code, WPARAM wp, LPARAM lp)
-{
-    auto* m = (MSG*)lp;
-    if (code == HC_ACTION && wp == PM_REMOVE && m->hwnd == g_dialog && m->message == WM_COMMAND && LOWORD(m->wParam) == IDCANCEL)
-        g_closing = now_us();
-    return CallNextHookEx(NULL, code, wp, lp);
-}
-
-static double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-struct Timings {
-    std::vector<double> open, close;
-};
-
-// Opens the dialog through the menu command `rounds` times; the hooks cancel it once it is ready.
-static Timings open_and_close(vantor::Host& host, int rounds)
-{
-    Timings t;
-    for (int r = 0; r < rounds; ++r) {
-        g_ready = g_closing = 0;
-        double t0 = now_us();
-        host.command(0x820a);
-        double t1 = now_us();
-        t.open.push_back(g_ready - t0);
-        t.close.push_back(t1 - g_closing);
-    }
-    return t;
-}
 
 int main(int argc, char** argv)
 {
@@ -89,15 +31,12 @@ int main(int argc, char** argv)
     vantor::Host host(dir.string());
     if (!host.load((bin / "MODULES" / "Kiv_Weather.dll").string())) return 1;
     host.start();
-    HHOOK h1 = SetWindowsHookExA(WH_CALLWNDPROCRET, after_call, NULL, GetCurrentThreadId());
-    HHOOK h2 = SetWindowsHookExA(WH_GETMESSAGE, before_dispatch, NULL, GetCurrentThreadId());
-
     // No stored positions: the dialog alone, and a close with nothing to write.
-    Timings none = open_and_close(host, rounds);
+    DialogTimings none = open_and_close(host, 0x820a, rounds);
 
     WritePrivateProfileSectionA("Positions", section.data(), file);
     WritePrivateProfileStringA(NULL, NULL, NULL, file);
-    Timings full = open_and_close(host, rounds);
+    DialogTimings full = open_and_close(host, 0x820a, rounds);
 
     std::vector<double> read, write, keys;
     for (int r = 0; r < rounds; ++r) {
@@ -121,8 +60,6 @@ int main(int argc, char** argv)
         }
         keys.push_back(now_us() - d);
     }
-    UnhookWindowsHookEx(h1);
-    UnhookWindowsHookEx(h2);
     host.stop();
     host.unload();
 

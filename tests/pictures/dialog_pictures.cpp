@@ -61,7 +61,9 @@ int main(int argc, char** argv)
     char exe[MAX_PATH];
     GetModuleFileNameA(NULL, exe, MAX_PATH);
     fs::path dir = fs::path(exe).parent_path() / "pictures-host";
+    fs::remove_all(dir);
     fs::create_directories(dir);
+    vantor::copy_folder((fs::path(exe).parent_path() / "flights").string(), dir.string());   // for the flight dialogs
     SetCurrentDirectoryA(dir.string().c_str());
     WritePrivateProfileStringA("Positions", "Position.0", "46.687500,7.875000,579.12,52.00", ".\\Kiv_Weather.cfg");
     WritePrivateProfileStringA("Positions", "Position.1", "46.750000,8.125000,577.00,100.00", ".\\Kiv_Weather.cfg");
@@ -80,6 +82,15 @@ int main(int argc, char** argv)
         const char* caption;
         std::function<void(ui::Window&)> fill;
     } pictures[] = {
+        { "select_flight.bmp", 0x8102, "Select Flight...", [](ui::Window& d) {
+              d.pick(3000, "Interlaken Pattern");
+              d.focus(3000);
+          } },
+        { "save_flight.bmp", 0x8104, "Save Flight...", [](ui::Window& d) {
+              d.type(4000, "Evening Circuit");
+              d.type(4001, "Two circuits at Interlaken, then a full stop landing on runway 05.");
+              d.focus(4000);
+          } },
         { "goto.bmp", 0x820a, "Go to exact location...", [](ui::Window& d) {
               d.pick(5004, 0);
               d.type(5003, "52");

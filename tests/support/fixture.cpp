@@ -58,15 +58,7 @@ void ModuleTest::TearDown()
 
 void ModuleTest::write_config(const std::string& text) { write_file(config_path(), text); }
 
-void ModuleTest::install_flights()
-{
-    const fs::path from = fs::path(exe_directory()) / "flights";
-    for (const auto& e : fs::recursive_directory_iterator(from)) {
-        const std::string to = (fs::path(dir) / fs::relative(e.path(), from)).string();
-        if (e.is_directory()) CreateDirectoryA(to.c_str(), NULL);
-        else CopyFileA(e.path().string().c_str(), to.c_str(), FALSE);
-    }
-}
+void ModuleTest::install_flights() { vantor::copy_folder(exe_directory() + "\\flights", dir); }
 
 void ModuleTest::load()
 {
