@@ -101,20 +101,37 @@ INT_PTR CALLBACK FlightSelectDialogProc(HWND dialog, UINT message, WPARAM wparam
     return FALSE;
 }
 
-int __dlg_flight_select(void)
+// Select Flight and Reset Flight run with dialog_active 1, flight_change_active 1 and
+// flight_change_inhibit 0; the values they found are put back afterwards.
+struct FlightChange {
+    uint32_t dialog_active, active, inhibit;
+};
+
+static FlightChange enter_flight_change(void)
 {
+    uint32_t& dialog_active = host_field<uint32_t>(HOST_DIALOG_ACTIVE);
     uint32_t& active = host_field<uint32_t>(HOST_FLIGHT_CHANGE_ACTIVE);
     uint32_t& inhibit = host_field<uint32_t>(HOST_FLIGHT_CHANGE_INHIBIT);
-    uint32_t& dialog_active = host_field<uint32_t>(HOST_DIALOG_ACTIVE);
-    const uint32_t noted_active = active, noted_inhibit = inhibit, noted_dialog = dialog_active;
+    const FlightChange noted = { dialog_active, active, inhibit };
     inhibit = 0;
     dialog_active = 1;
     active = 1;
+    return noted;
+}
+
+static void leave_flight_change(const FlightChange& noted)
+{
+    host_field<uint32_t>(HOST_FLIGHT_CHANGE_ACTIVE) = noted.active;
+    host_field<uint32_t>(HOST_FLIGHT_CHANGE_INHIBIT) = noted.inhibit;
+    host_field<uint32_t>(HOST_DIALOG_ACTIVE) = noted.dialog_active;
+}
+
+int __dlg_flight_select(void)
+{
+    const FlightChange noted = enter_flight_change();
     INT_PTR result = DialogBoxParamA(__g_modinstance, MAKEINTRESOURCEA(IDD_FLIGHT_SELECT), __g_simhwnd,
                                      FlightSelectDialogProc, 0);
-    active = noted_active;
-    inhibit = noted_inhibit;
-    dialog_active = noted_dialog;
+    leave_flight_change(noted);
     return (int)result;
 }
 
@@ -162,20 +179,12 @@ int __dlg_flight_save(void)
 
 int __x_flight_reset(void)
 {
-    uint32_t& active = host_field<uint32_t>(HOST_FLIGHT_CHANGE_ACTIVE);
-    uint32_t& inhibit = host_field<uint32_t>(HOST_FLIGHT_CHANGE_INHIBIT);
-    uint32_t& dialog_active = host_field<uint32_t>(HOST_DIALOG_ACTIVE);
-    const uint32_t noted_active = active, noted_inhibit = inhibit, noted_dialog = dialog_active;
-    dialog_active = 1;
-    active = 1;
-    inhibit = 0;
+    const FlightChange noted = enter_flight_change();
     int result = host_reset_flight();
     if (result) {
         __g_systime = 0;
         host_set_menu_item_state(0x810d, ITEM_NORMAL);
     }
-    active = noted_active;
-    dialog_active = noted_dialog;
-    inhibit = noted_inhibit;
+    leave_flight_change(noted);
     return result;
 }
