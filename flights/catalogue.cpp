@@ -51,9 +51,14 @@ int __x_mungeflightfile(const char* directory, const char* name)
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
-    char path[MAX_PATH];
+    // Without a host directory the path would lead to the root of the drive.
     size_t n = strlen(directory);
-    snprintf(path, sizeof path, n && directory[n - 1] == '\\' ? "%sSITUATIO\\%s" : "%s\\SITUATIO\\%s", directory, name);
+    if (!n) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    char path[MAX_PATH];
+    snprintf(path, sizeof path, directory[n - 1] == '\\' ? "%sSITUATIO\\%s" : "%s\\SITUATIO\\%s", directory, name);
     char* description = read_whole(MAIN, "Description", NOT_THERE, path);
     if (!description)
         return 0;
@@ -112,10 +117,20 @@ int __x_flight_addentry(const char* container, WIN32_FIND_DATAA* found)
     FlightEntry* e = (FlightEntry*)__x_alloc(sizeof(FlightEntry));
     if (!e)
         return 0;
+    // The search also matches a long name whose short 8.3 name ends in .FLT (X.FLTBAK): only a name
+    // that is a flight file's is cut. A path that does not fit would name another file.
     char* dot = strrchr(found->cFileName, '.');
-    if (dot)
-        *dot = 0;
-    snprintf(e->path, sizeof e->path, "%s\\%s", container, found->cFileName);
+    if (!dot || _stricmp(dot, ".FLT") != 0) {
+        __x_free(e);
+        SetLastError(ERROR_INVALID_NAME);
+        return 0;
+    }
+    *dot = 0;
+    if (snprintf(e->path, sizeof e->path, "%s\\%s", container, found->cFileName) >= (int)sizeof e->path) {
+        __x_free(e);
+        SetLastError(ERROR_FILENAME_EXCED_RANGE);
+        return 0;
+    }
     e->location = FLIGHT_LOCATION;
 
     host_read_profile_string(MAIN, "Description", e->description, sizeof e->description, e->path, FLIGHT_LOCATION);
@@ -189,7 +204,12 @@ void __x_flight_show(HWND dialog, LRESULT at)
             e = __x_flight_entry((uintptr_t)data);
     }
     SetDlgItemTextA(dialog, IDC_FLIGHT_DESCRIPTION, e ? e->description : "");
-    EnableWindow(GetDlgItem(dialog, IDC_FLIGHT_DELETE), e && e->protected_ != 1);
+    HWND button = GetDlgItem(dialog, IDC_FLIGHT_DELETE);
+    const BOOL deletable = e && e->protected_ != 1;
+    // The button the pilot just pressed may turn itself off: the keyboard goes on in the list.
+    if (!deletable && GetFocus() == button)
+        SendMessageA(dialog, WM_NEXTDLGCTL, (WPARAM)GetDlgItem(dialog, IDC_FLIGHT_LIST), TRUE);
+    EnableWindow(button, deletable);
 }
 
 int __x_flight_setup(HWND dialog)

@@ -3,7 +3,7 @@
 #include "catalogue.h"
 #include "../module/host.h"
 #include "../module/globals.h"
-#include "../module/menu.h"
+#include "../module/clock.h"
 #include "../resources/resource.h"
 #include <stdio.h>
 #include <string.h>
@@ -181,10 +181,8 @@ int __x_flight_reset(void)
 {
     const FlightChange noted = enter_flight_change();
     int result = host_reset_flight();
-    if (result) {
-        __g_systime = 0;
-        host_set_menu_item_state(0x810d, ITEM_NORMAL);
-    }
+    if (result)
+        __x_end_local_time();
     leave_flight_change(noted);
     return result;
 }

@@ -82,6 +82,7 @@ static int op_load_flight(const FlightFileRefView* flight)
     std::vector<uint64_t> args = flight_state(h);
     args.push_back(flight ? flight->location : 0);
     h->record("host_load_flight", args, path);
+    h->load_asked = true;
     std::string file = flight ? h->flight_file(path.c_str(), flight->location) : std::string();
     if (file.empty() || GetFileAttributesA(file.c_str()) == INVALID_FILE_ATTRIBUTES) return 0;
     char title[260] = { 0 };

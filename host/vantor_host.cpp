@@ -332,6 +332,10 @@ void Host::fire(uint32_t kind, uintptr_t code, uintptr_t param)
 
 void Host::tick()
 {
+    if (load_asked) {
+        load_asked = false;
+        field<uint8_t>(845) = 0;   // flight_load_pending: the load asked for has been dealt with
+    }
     if (flight_loaded) {
         flight_loaded = false;
         event(0x24, (uintptr_t)current_flight.c_str());

@@ -102,6 +102,7 @@ public:
     int reset_result = 1;           // what host_reset_flight answers
     std::string current_flight;     // the flight loaded last, named by its title
     bool flight_loaded = false;     // reported with events 0x24 and 0x28 at the next tick
+    bool load_asked = false;        // a load was asked for: its pending flag (845) ends at the next tick
 
     // Airfields of the host's list, with positions in the host's encodings.
     struct Airfield { std::string name; double lat, lon, alt_m, heading; };

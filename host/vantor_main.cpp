@@ -163,7 +163,7 @@ static void flights(vantor::Host& host, const fs::path& dir)
         auto box = ui::wait_for("Confirm delete...");
         printf("  the module asks: %s  The pilot answers OK.\n", box.message().c_str());
         box.answer(IDOK);
-        for (int waited = 0; d.count(3000) == n && waited < 5000; waited += 10) Sleep(10);
+        ui::until([&] { return d.count(3000) != n; }, "the flight to leave the list");
         printf("  %d flights are left in the list\n", d.count(3000));
         d.click("&Cancel");
         d.wait_closed();

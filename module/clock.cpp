@@ -1,6 +1,7 @@
 #include "clock.h"
 #include "host.h"
 #include "menu.h"
+#include "globals.h"
 #include <stdio.h>
 
 int __x_set_time(int reset, int announce)
@@ -36,4 +37,10 @@ int __x_set_time(int reset, int announce)
 int __x_setlocaltime(void)
 {
     return __x_set_time(0, 0);
+}
+
+void __x_end_local_time(void)
+{
+    __g_systime = 0;
+    host_set_menu_item_state(0x810d, ITEM_NORMAL);
 }

@@ -32,10 +32,8 @@ static void guarded(void (*action)(void), uint32_t noted)
 
 static void time_and_weather(void)
 {
-    if (host_time_and_weather_dialog()) {
-        host_set_menu_item_state(0x810d, ITEM_NORMAL);
-        __g_systime = 0;
-    }
+    if (host_time_and_weather_dialog())
+        __x_end_local_time();
 }
 
 static void advanced_info(void)
@@ -179,8 +177,7 @@ void __f_trap_11(uintptr_t command, uintptr_t)
         host_death_ray();
         break;
     case 0x10037:
-        __g_systime = 0;
-        host_set_menu_item_state(0x810d, ITEM_NORMAL);
+        __x_end_local_time();
         break;
     default:
         if (command >= 0x8301 && command <= 0x830a)

@@ -32,8 +32,8 @@ MSVC = {
     "??4Waypoint@@QAEAAV0@ABV0@@Z": "_ZN8WaypointaSERKS_",
 }
 EXPECTED_EXPORTS = {"Linkage", "ImportTable", "DllGetVersion"} | GCC | set(MSVC)
-SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "gdi32.dll", "version.dll", "msvcrt.dll", "advapi32.dll",
-               "comctl32.dll", "shell32.dll", "ole32.dll"}
+# The Windows system DLLs the module is allowed to need; a new one is a decision, made here.
+SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "version.dll", "msvcrt.dll"}
 HOST_ORDINALS = {"ai_playr.dll": {489, 79, 150, 187}, "vntres.dll": {506}}
 
 failures = []

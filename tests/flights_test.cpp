@@ -34,6 +34,17 @@ static std::string flight_text(const std::string& title, const std::string& desc
     return "[Main]\r\nTitle=" + title + "\r\nDescription=" + description + "\r\nAppVersion=7.50.0\r\nFlightVersion=1\r\n";
 }
 
+// 4 KB of every byte value but '[': no section can begin in it.
+static std::string binary_garbage()
+{
+    std::string garbage;
+    for (int i = 0; i < 4096; ++i) {
+        char c = (char)((i * 7919 + 13) % 256);
+        garbage += c == '[' ? ']' : c;
+    }
+    return garbage;
+}
+
 static std::vector<std::string> items(const ui::Window& d)
 {
     std::vector<std::string> v;
@@ -42,15 +53,6 @@ static std::vector<std::string> items(const ui::Window& d)
 }
 
 static int selection(const ui::Window& d) { return (int)SendMessageA(d.item(IDC_FLIGHT_LIST), LB_GETCURSEL, 0, 0); }
-
-// Waits until `done` holds; the dialog's answers to posted clicks come on its own thread.
-static void until(const std::function<bool()>& done, const char* what)
-{
-    for (int waited = 0; !done(); waited += 10) {
-        if (waited > 5000) throw ui::Failure(std::string("timed out: ") + what);
-        Sleep(10);
-    }
-}
 
 // A file held open by another program: without sharing, or shared for reading only.
 struct Lock {
@@ -153,8 +155,7 @@ TEST_F(Flights, StartUpPassWritesNothingItShouldNot)
 {
     install_flights();
     auto situation = [&](const char* name) { return flight_path(std::string("SITUATIO\\") + name + ".FLT"); };
-    std::string garbage;
-    for (int i = 0; i < 4096; ++i) garbage += (char)((i * 7919 + 13) % 256 == '[' ? 0 : (i * 7919 + 13) % 256);
+    const std::string garbage = binary_garbage();
     write_file(situation("DEFAIR"), flight_text("Literal", "ERROR:2"));
     write_file(situation("DEFGND"), flight_text("Literal, small letters", "error:2"));
     DeleteFileA(situation("VANTOR").c_str());
@@ -228,10 +229,8 @@ TEST_F(Flights, OnlyOkOrEnterLoadsAndTheHostReportsTheFlight)
     bool open_after_double_click = false;
     select_flight([&](ui::Window& d) {
         d.pick(IDC_FLIGHT_LIST, "lake run");
-        HWND list = d.item(IDC_FLIGHT_LIST);
-        PostMessageA(d.handle(), WM_COMMAND, MAKEWPARAM(IDC_FLIGHT_LIST, LBN_DBLCLK), (LPARAM)list);
-        Sleep(300);
-        open_after_double_click = d.exists() && IsWindowVisible(d.handle());
+        if (!d.command(IDC_FLIGHT_LIST, LBN_DBLCLK)) throw ui::Failure("the double-click did not return");
+        open_after_double_click = d.exists() && IsWindowVisible(d.handle()) && host->calls("host_load_flight").empty();
         d.focus(IDC_FLIGHT_LIST);
         d.enter();
     });
@@ -289,12 +288,14 @@ TEST_F(Flights, DeleteAsksFirstAndDeleteFollowsTheFlightThatMovesUp)
     std::vector<std::string> questions, after_cancel, after_delete;
     struct State {
         std::string selected, description;
-        bool delete_enabled;
+        bool delete_enabled, focus_on_list;
     };
     auto state = [](const ui::Window& d) {
         int s = selection(d);
+        GUITHREADINFO gi = { sizeof gi };
+        GetGUIThreadInfo(GetWindowThreadProcessId(d.handle(), NULL), &gi);
         return State{ s < 0 ? "(none)" : d.item_text(IDC_FLIGHT_LIST, s), d.text(IDC_FLIGHT_DESCRIPTION),
-                      d.enabled(IDC_FLIGHT_DELETE) };
+                      d.enabled(IDC_FLIGHT_DELETE), gi.hwndFocus == d.item(IDC_FLIGHT_LIST) };
     };
     auto delete_answering = [&](ui::Window& d, int answer) {
         const int n = d.count(IDC_FLIGHT_LIST);
@@ -303,7 +304,7 @@ TEST_F(Flights, DeleteAsksFirstAndDeleteFollowsTheFlightThatMovesUp)
         questions.push_back(box.message());
         box.answer(answer);
         box.wait_closed();
-        if (answer == IDOK) until([&] { return d.count(IDC_FLIGHT_LIST) == n - 1; }, "the item to go");
+        if (answer == IDOK) ui::until([&] { return d.count(IDC_FLIGHT_LIST) == n - 1; }, "the item to go");
     };
     std::vector<State> states;
     bool box_for_protected = false;
@@ -323,13 +324,7 @@ TEST_F(Flights, DeleteAsksFirstAndDeleteFollowsTheFlightThatMovesUp)
         // A protected flight: the button is off, and a Delete that reaches the dialog asks nothing.
         d.pick(IDC_FLIGHT_LIST, " Program Generated Temporary Flight");
         states.push_back(state(d));
-        PostMessageA(d.handle(), WM_COMMAND, MAKEWPARAM(IDC_FLIGHT_DELETE, BN_CLICKED), (LPARAM)d.item(IDC_FLIGHT_DELETE));
-        Sleep(300);
-        try {
-            ui::wait_for("Confirm delete...", 100).answer(IDOK);
-            box_for_protected = true;
-        } catch (const ui::Failure&) {
-        }
+        box_for_protected = !d.command(IDC_FLIGHT_DELETE, BN_CLICKED);   // a question would hold the dialog
         d.click("&Cancel");
     });
     ASSERT_EQ(questions.size(), 4u);
@@ -346,9 +341,11 @@ TEST_F(Flights, DeleteAsksFirstAndDeleteFollowsTheFlightThatMovesUp)
     EXPECT_TRUE(states[0].delete_enabled);
     EXPECT_EQ(states[1].selected, "Night Landing");
     EXPECT_FALSE(states[1].delete_enabled) << "Delete follows the flight that moved into the selected place";
+    EXPECT_TRUE(states[1].focus_on_list) << "the keyboard goes on in the list, not on the button that turned off";
     EXPECT_EQ(states[2].selected, "(none)");
     EXPECT_EQ(states[2].description, "");
     EXPECT_FALSE(states[2].delete_enabled);
+    EXPECT_TRUE(states[2].focus_on_list);
     EXPECT_FALSE(states[3].delete_enabled);
     EXPECT_FALSE(box_for_protected);
 
@@ -389,14 +386,50 @@ TEST_F(Flights, MoreThan1024FlightsAreAllListed)
     EXPECT_EQ(description, "Number 1499");
 }
 
+// Memory that cannot be had costs one flight, never the others, and leaves no block behind (the
+// fixture checks that every block the module allocated was freed).
+TEST_F(Flights, AllocationFailuresCostOnlyTheFlightConcerned)
+{
+    // The start-up pass: the third default flight's description cannot be read, so it stays.
+    install_flights();
+    load();
+    intercept::fail_allocation(3);
+    start();
+    const std::string third = flight_path("SITUATIO\\VANTOR.FLT");
+    EXPECT_EQ(read_file(third), original("SITUATIO\\VANTOR.FLT"));
+    EXPECT_EQ(profile(flight_path("SITUATIO\\GROUND.FLT"), "Description"), "(absent)");
+    host->event(0x36);
+    for (int i = 0; i < 15; ++i) host->tick();
+
+    // The catalogue: 1,030 flights, so that the table must grow. The allocations of an opening are
+    // the table first, then each entry, and the bigger table when the 1,025th entry comes.
+    for (int i = 0; i < 1030; ++i) {
+        char name[32];
+        snprintf(name, sizeof name, "%04d", i);
+        write_file(flight_path(std::string("PILOTS\\G") + name + ".FLT"), flight_text(std::string("G ") + name, "x"));
+    }
+    const int listed_whole = 1030 + 7 + 1;   // the samples, and the default flight that kept its description
+    const struct {
+        const char* what;
+        int nth, lost;
+    } cases[] = { { "the first table", 1, 0 },   // the first entry asks again
+                  { "one entry", 2, 1 },
+                  { "the bigger table", 1027, 1 } };
+    for (const auto& c : cases) {
+        int listed = -1;
+        intercept::fail_allocation(c.nth);
+        select_flight([&](ui::Window& d) {
+            listed = d.count(IDC_FLIGHT_LIST);
+            d.escape();
+        });
+        EXPECT_EQ(listed, listed_whole - c.lost) << c.what << " could not be had";
+    }
+}
+
 TEST_F(Flights, DamagedFlightFilesAreListedAsFarAsTheyCanBe)
 {
     install_flights();
-    std::string garbage;
-    for (int i = 0; i < 4096; ++i) {
-        char c = (char)((i * 7919 + 13) % 256);
-        garbage += c == '[' ? ']' : c;
-    }
+    const std::string garbage = binary_garbage();
     const std::string title300(300, 'T'), description3000(3000, 'D');
     struct Damage {
         const char* file;
@@ -503,7 +536,9 @@ TEST_F(Flights, SaveHandsTitleAndDescriptionToTheHost)
             d.wait_closed();
         });
     };
+    uint32_t during = 0;
     save([&](ui::Window& d) {
+        during = field<uint32_t>(DIALOG_ACTIVE);
         d.type(IDC_SAVE_TITLE, "Evening Circuit");
         d.type(IDC_SAVE_DESCRIPTION, "Two circuits, then a full stop landing.");
         d.click("&Ok");
@@ -525,6 +560,7 @@ TEST_F(Flights, SaveHandsTitleAndDescriptionToTheHost)
     EXPECT_EQ(saved[1].text, std::string(259, 'L')) << "the title is cut to 259 characters";
     EXPECT_EQ(saved[1].args[0], strlen("First line\r\nsecond line"));
     EXPECT_EQ(saved[2].text, "");
+    EXPECT_EQ(during, 1u);
     EXPECT_EQ(field<uint32_t>(DIALOG_ACTIVE), 5u);
 
     std::string description;

@@ -215,7 +215,7 @@ TEST_F(Goto, InvalidFieldsAreNamedOneAtATimeAndTheDialogStays)
             std::string got = answer_to_ok(d);
             std::string what = std::string(c.lat) + "|" + c.lon + "|" + c.alt + "|" + c.hdg;
             if (got != c.status) throw ui::Failure(what + ": status \"" + got + "\"");
-            for (int waited = 0; focused(d) != d.item(c.focus) && waited < 2000; waited += 10) Sleep(10);
+            ui::until([&] { return focused(d) == d.item(c.focus); }, "the focus on the refused field", 2000);
             if (focused(d) != d.item(c.focus)) throw ui::Failure(what + ": focus not on the field");
             if (d.text(IDC_GOTO_ALT) != c.alt || d.text(IDC_GOTO_LAT) != c.lat) throw ui::Failure(what + ": texts changed");
         }
@@ -281,7 +281,7 @@ TEST_F(Goto, CurrentShowsTheAircraftInTheDisplayedUnitAndClearEmpties)
     std::string texts[4];
     run([&](ui::Window& d) {
         d.click("C&urrent");
-        for (int waited = 0; d.text(IDC_GOTO_LAT).empty() && waited < 5000; waited += 10) Sleep(10);
+        ui::until([&] { return !d.text(IDC_GOTO_LAT).empty(); }, "the current position");
         for (int i = 0; i < 4; ++i) texts[i] = d.text(IDC_GOTO_LAT + i);
         d.click(IDOK);
     });
@@ -294,7 +294,7 @@ TEST_F(Goto, CurrentShowsTheAircraftInTheDisplayedUnitAndClearEmpties)
     run([&](ui::Window& d) {
         d.click("C&urrent");
         d.click("Cl&ear");
-        for (int waited = 0; !d.text(IDC_GOTO_LAT).empty() && waited < 5000; waited += 10) Sleep(10);
+        ui::until([&] { return d.text(IDC_GOTO_LAT).empty(); }, "the fields to clear");
         for (int i = 0; i < 4; ++i)
             if (!d.text(IDC_GOTO_LAT + i).empty()) throw ui::Failure("Clear left text in a field");
         d.escape();
@@ -500,7 +500,7 @@ TEST_F(Goto, DeletionsStandEvenWhenThePilotCancels)
     run([&](ui::Window& d) {
         d.pick(IDC_GOTO_RECENT, 1);
         d.click("&Delete");
-        for (int waited = 0; d.count(IDC_GOTO_RECENT) != 2 && waited < 5000; waited += 10) Sleep(10);
+        ui::until([&] { return d.count(IDC_GOTO_RECENT) == 2; }, "the entry to go");
         left = d.count(IDC_GOTO_RECENT);
         selected = (int)SendMessageA(d.item(IDC_GOTO_RECENT), CB_GETCURSEL, 0, 0);
         d.click("&Cancel");
@@ -517,7 +517,7 @@ TEST_F(Goto, DeletionsStandEvenWhenThePilotCancels)
             for (int n = d.count(IDC_GOTO_RECENT); n > 0; --n) {
                 d.pick(IDC_GOTO_RECENT, 0);
                 d.click("&Delete");
-                for (int waited = 0; d.count(IDC_GOTO_RECENT) == n && waited < 5000; waited += 10) Sleep(10);
+                ui::until([&] { return d.count(IDC_GOTO_RECENT) != n; }, "the entry to go");
             }
         },
     };
@@ -525,7 +525,7 @@ TEST_F(Goto, DeletionsStandEvenWhenThePilotCancels)
         write_config(std::string("[Main]\nEnableDebug=0\n") + kStored + "[MissionBuilder]\nChangeDisplay=0\n");
         run([&](ui::Window& d) {
             empty(d);
-            for (int waited = 0; d.count(IDC_GOTO_RECENT) != 0 && waited < 5000; waited += 10) Sleep(10);
+            ui::until([&] { return d.count(IDC_GOTO_RECENT) == 0; }, "the list to empty");
             d.escape();
         });
         const std::string file = read_file(config_path());

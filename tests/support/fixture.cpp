@@ -33,8 +33,13 @@ void ModuleTest::SetUp()
     for (char& c : name)
         if (c == '/' || c == '\\' || c == ':') c = '_';
     fs::path root = fs::path(exe_directory()) / "runs" / name;
+    // A run before may have left read-only files behind.
     std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
+        SetFileAttributesA(it->path().string().c_str(), FILE_ATTRIBUTE_NORMAL);
+    ec.clear();
     fs::remove_all(root, ec);
+    ASSERT_FALSE(ec) << "cannot empty " << root.string() << ": " << ec.message();
     fs::create_directories(root / "MODULES");
     dir = root.string();
     dll = (root / "MODULES" / "Kiv_Weather.dll").string();

@@ -166,6 +166,21 @@ void Window::wait_closed(int timeout_ms) const
     }
 }
 
+bool Window::command(int id, int notification, int timeout_ms) const
+{
+    DWORD_PTR result = 0;
+    return SendMessageTimeoutA(h_, WM_COMMAND, MAKEWPARAM(id, notification), (LPARAM)item(id), SMTO_NORMAL,
+                               (UINT)timeout_ms, &result) != 0;
+}
+
+void until(const std::function<bool()>& done, const std::string& what, int timeout_ms)
+{
+    for (int waited = 0; !done(); waited += 10) {
+        if (waited >= timeout_ms) throw Failure("timed out waiting for " + what);
+        Sleep(10);
+    }
+}
+
 struct Search {
     std::string caption;
     HWND found;

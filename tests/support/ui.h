@@ -47,9 +47,17 @@ public:
 
     void wait_closed(int timeout_ms = 5000) const;
 
+    // Sends the dialog a command from a control and waits at most `timeout_ms` for the dialog
+    // procedure to return: false when it did not (it opened a message box, say).
+    bool command(int id, int notification, int timeout_ms = 2000) const;
+
 private:
     HWND h_ = 0;
 };
+
+// Waits until `done` holds: the dialog answers a posted click on its own thread. Throws when it does
+// not within the time.
+void until(const std::function<bool()>& done, const std::string& what, int timeout_ms = 5000);
 
 // The next visible top-level window of this process with that caption.
 Window wait_for(const std::string& caption, int timeout_ms = 5000);
