@@ -31,7 +31,8 @@ endforeach()
 target_link_libraries(vntres PRIVATE user32)
 
 # The stand-in host.
-add_library(vantor_host STATIC host/vantor_host.cpp host/host_menu.cpp host/host_game.cpp host/host_flights.cpp)
+add_library(vantor_host STATIC host/vantor_host.cpp host/host_menu.cpp host/host_game.cpp host/host_flights.cpp
+    host/host_cockpit.cpp)
 target_include_directories(vantor_host PUBLIC ${CMAKE_SOURCE_DIR}/host)
 target_link_libraries(vantor_host PUBLIC user32 gdi32 version)
 add_dependencies(vantor_host ai_playr vntres Kiv_Weather)
@@ -70,22 +71,30 @@ target_link_libraries(kiv_module_code PUBLIC
     ${CMAKE_BINARY_DIR}/libai_playr_imp.a ${CMAKE_BINARY_DIR}/libvntres_imp.a user32 version)
 
 # Test names are the cases' own names; a parameter's value is not printed into them.
+# Tests that show windows take the desktop for themselves: the test processes share one desktop, and a
+# window that one shows would take the activation, and with it the keyboard focus, from the dialog
+# another is driving. The others run beside them.
 include(GoogleTest)
-function(kiv_windows_test name)
+function(kiv_windows_test name shows_windows)
     add_executable(${name} ${ARGN} tests/support/host_version.rc)
     target_link_libraries(${name} PRIVATE kiv_testing GTest::gtest_main)
     target_link_options(${name} PRIVATE ${STATIC_RUNTIME})
+    set(lock)
+    if(shows_windows)
+        set(lock RESOURCE_LOCK desktop)
+    endif()
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
-        WORKING_DIRECTORY ${BIN} PROPERTIES TIMEOUT 60)
+        WORKING_DIRECTORY ${BIN} PROPERTIES TIMEOUT 60 ${lock})
 endfunction()
 
-kiv_windows_test(frame_tests tests/frame_test.cpp)
-kiv_windows_test(common_tests tests/common_test.cpp)
-kiv_windows_test(menu_tests tests/menu_test.cpp)
-kiv_windows_test(event_tests tests/events_test.cpp)
-kiv_windows_test(command_tests tests/commands_test.cpp)
-kiv_windows_test(goto_tests tests/goto_test.cpp)
-kiv_windows_test(flight_tests tests/flights_test.cpp)
+kiv_windows_test(frame_tests OFF tests/frame_test.cpp)
+kiv_windows_test(common_tests OFF tests/common_test.cpp)
+kiv_windows_test(menu_tests ON tests/menu_test.cpp)
+kiv_windows_test(event_tests OFF tests/events_test.cpp)
+kiv_windows_test(command_tests ON tests/commands_test.cpp)
+kiv_windows_test(goto_tests ON tests/goto_test.cpp)
+kiv_windows_test(flight_tests ON tests/flights_test.cpp)
+kiv_windows_test(cockpit_tests ON tests/cockpit_test.cpp)
 target_link_libraries(common_tests PRIVATE kiv_module_code)
 target_link_libraries(goto_tests PRIVATE kiv_module_code)
 
@@ -120,7 +129,7 @@ if(KIV_32BIT)
 
     # What only the 32-bit deliverable can show: the Microsoft-compiler client, the record layouts
     # the host reads, the stack alignment the host calls with.
-    kiv_windows_test(deliverable_tests tests/deliverable_test.cpp tests/support/probe_dialog.rc)
+    kiv_windows_test(deliverable_tests ON tests/deliverable_test.cpp tests/support/probe_dialog.rc)
     add_dependencies(deliverable_tests msvc_client)
 
     # The deliverable checked from the file as well: exports, imports and nothing else.

@@ -1,6 +1,7 @@
 #include "vantor_host.h"
 #include "ai_playr/mission.h"
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 #include <algorithm>
 #include <utility>
@@ -121,6 +122,12 @@ INT_PTR call_dialog_proc(DLGPROC proc, HWND dialog, UINT message, WPARAM wp, LPA
     const uintptr_t args[] = { (uintptr_t)dialog, message, wp, (uintptr_t)lp };
     return (INT_PTR)vantor_call_misaligned((const void*)proc, args, 4);
 }
+
+int32_t call_station_callback(int32_t (*callback)(void*), void* record)
+{
+    const uintptr_t args[] = { (uintptr_t)record };
+    return (int32_t)vantor_call_misaligned((const void*)callback, args, 1);
+}
 #else
 // The 64-bit calling convention requires 16-byte alignment at every call.
 void call_module(HookProc proc, uintptr_t code, uintptr_t param) { proc(code, param); }
@@ -129,6 +136,7 @@ INT_PTR call_dialog_proc(DLGPROC proc, HWND dialog, UINT message, WPARAM wp, LPA
 {
     return proc(dialog, message, wp, lp);
 }
+int32_t call_station_callback(int32_t (*callback)(void*), void* record) { return callback(record); }
 #endif
 
 // Host operations, one plain function per table entry.
@@ -181,6 +189,9 @@ static LRESULT CALLBACK main_window_proc(HWND w, UINT msg, WPARAM wp, LPARAM lp)
             return 0;
         }
         break;
+    case Host::WM_STATION_CALLBACKS:
+        if (g_current) g_current->run_station_callbacks();
+        return 0;
     case WM_PAINT: {
         PAINTSTRUCT ps;
         HDC dc = BeginPaint(w, &ps);
@@ -229,6 +240,7 @@ Host::Host(const std::string& directory) : directory_(directory), state_(STATE_B
     build_menu_bar();
     install_game_ops();
     install_flight_ops();
+    install_cockpit_ops();
 
     ai_playr_ = LoadLibraryA("ai_playr.dll");
     if (ai_playr_)
@@ -242,6 +254,7 @@ Host::~Host()
         unload();
     }
     destroy_mission();
+    for (uint8_t* record : station_records) free(record);
     if (main_window_) DestroyWindow(main_window_);
     if (ai_playr_) FreeLibrary(ai_playr_);
     if (g_current == this) g_current = nullptr;

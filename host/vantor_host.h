@@ -5,6 +5,7 @@
 #include <stdint.h>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,8 @@ void copy_folder(const std::string& from, const std::string& to);
 // Calls a module's procedure as the host does every call into a module (hooks, start and stop): in
 // 32-bit code with the stack aligned to 4 bytes only.
 void call_module(HookProc proc, uintptr_t code, uintptr_t param);
+// The same for a station callback; returns what the callback returns.
+int32_t call_station_callback(int32_t (*callback)(void*), void* record);
 // The same for a dialog procedure, for callers that pass a module's dialog messages on as Windows
 // itself would (Wine's user32 realigns the stack before it calls one).
 INT_PTR call_dialog_proc(DLGPROC proc, HWND dialog, UINT message, WPARAM wp, LPARAM lp);
@@ -104,6 +107,29 @@ public:
     bool flight_loaded = false;     // reported with events 0x24 and 0x28 at the next tick
     bool load_asked = false;        // a load was asked for: its pending flag (845) ends at the next tick
 
+    // Navigation stations. A find hands the module's callback a station record (256 bytes): before
+    // the find returns, or after it (from the host's message queue, as a host that searches in the
+    // background would call it), or only when run_station_callbacks() is called.
+    struct Station {
+        bool adf;
+        uint16_t frequency;   // NAV channel, or four BCD digits for an NDB
+        std::string ident, name;
+        double lat, lon;
+    };
+    typedef int32_t (*StationCallback)(void* record);
+    std::vector<Station> stations;
+    enum class Callbacks { before_return, posted, held } station_callbacks = Callbacks::before_return;
+    const Station* find_station(bool adf, uint16_t frequency, const void* user_position) const;
+    void run_station_callbacks();   // the callbacks still to come, now
+    struct PendingStation {
+        StationCallback callback;
+        uint8_t* record;
+    };
+    std::vector<PendingStation> pending_station_callbacks;
+    std::set<uint8_t*> station_records;   // handed to a callback and not yet given back
+    uintptr_t searches = 0;
+    enum { WM_STATION_CALLBACKS = WM_APP + 1 };
+
     // Airfields of the host's list, with positions in the host's encodings.
     struct Airfield { std::string name; double lat, lon, alt_m, heading; };
     std::vector<Airfield> airfields;
@@ -137,6 +163,7 @@ private:
     HMENU kiv_menu_ = 0;
     void install_game_ops();
     void install_flight_ops();
+    void install_cockpit_ops();
     void build_menu_bar();
 
     HMODULE module_ = 0;

@@ -7,6 +7,7 @@
 #include "../location/position.h"
 #include "../location/goto_dialog.h"
 #include "../flights/flight_dialogs.h"
+#include "../cockpit/cockpit.h"
 #include <string.h>
 #include <stdio.h>
 
@@ -104,6 +105,15 @@ void __f_trap_11(uintptr_t command, uintptr_t)
         break;
     case 0x810c:
         guarded(time_and_weather, noted);
+        break;
+    case 0x8113:
+        __dlg_nav_radios();
+        break;
+    case 0x8114:
+        __dlg_com_radios();
+        break;
+    case 0x8115:
+        __dlg_autopilot();
         break;
     case 0x810d:
         if (__g_systime) {

@@ -160,6 +160,25 @@ static inline int host_load_flight(const FlightFileRef* flight)
 static inline int host_save_flight(const char* title, const char* description)
 { return host_entry<int (*)(const char*, const char*)>(HOSTMOD_FLIGHTS, 20)(title, description); }
 
+// Value text (module 0x11): a value of a type code to text of at most 260 bytes and back; the parse
+// answers 0 when the text is a valid value and has then written it.
+static inline void host_format_value(const void* value, uint32_t code, char* text260)
+{ host_entry<void (*)(const void*, uint32_t, char*)>(HOSTMOD_VALUETEXT, 6)(value, code, text260); }
+static inline int host_parse_value(const char* text, uint32_t code, void* value)
+{ return host_entry<int (*)(const char*, uint32_t, void*)>(HOSTMOD_VALUETEXT, 7)(text, code, value); }
+
+// Navigation stations (module 0x12). A find hands the station record to the callback, which hands it
+// back with host_station_record_done; a nonzero result of the find goes to host_station_search_done.
+typedef int32_t (*StationCallback)(void* record);
+static inline uintptr_t host_find_nav_station(uint32_t frequency, void* user_lat48, StationCallback callback, uint32_t zero)
+{ return host_entry<uintptr_t (*)(uint32_t, void*, StationCallback, uint32_t)>(HOSTMOD_STATIONS, 45)(frequency, user_lat48, callback, zero); }
+static inline uintptr_t host_find_adf_station(uint32_t frequency, void* user_lat48, StationCallback callback, uint32_t zero)
+{ return host_entry<uintptr_t (*)(uint32_t, void*, StationCallback, uint32_t)>(HOSTMOD_STATIONS, 46)(frequency, user_lat48, callback, zero); }
+static inline int32_t host_station_record_done(void* record)
+{ return host_entry<int32_t (*)(void*)>(HOSTMOD_STATIONS, 24)(record); }
+static inline void host_station_search_done(uintptr_t search)
+{ host_entry<void (*)(uintptr_t)>(HOSTMOD_STATIONS, 25)(search); }
+
 // Host state block fields, by byte offset.
 enum {
     HOST_CLOCK_SECONDS = 570,        // 8-bit
@@ -179,7 +198,18 @@ enum {
     HOST_UNITS_SETTING = 3096,       // 16-bit: 2 metres, otherwise feet
     HOST_SIM_RATE = 3098,            // unsigned 16-bit, 1/256 of real time
     HOST_FLIGHT_CHANGE_INHIBIT = 4708,   // 32-bit
-    HOST_FLIGHT_CHANGE_ACTIVE = 4716     // 32-bit
+    HOST_FLIGHT_CHANGE_ACTIVE = 4716,    // 32-bit
+    // Radios (16-bit).
+    HOST_ADF_FREQUENCY = 820, HOST_COM1_FREQUENCY = 822, HOST_NAV1_FREQUENCY = 824, HOST_NAV2_FREQUENCY = 826,
+    HOST_TRANSPONDER = 828, HOST_ADF_FREQUENCY_EXTRA = 830, HOST_NAV1_OBS = 3150, HOST_NAV2_OBS = 3166,
+    // Autopilot: availability, then the autopilot's fields (32-bit unless noted).
+    HOST_HAS_VERTICAL_SPEED_HOLD = 1892, HOST_HAS_AIRSPEED_HOLD = 1896, HOST_HAS_MACH_HOLD = 1900,
+    HOST_AP_MASTER = 1976, HOST_AP_WING_LEVELER = 1980, HOST_AP_NAV1_HOLD = 1984, HOST_AP_HEADING_HOLD = 1988,
+    HOST_AP_HEADING = 1992,   // 16-bit
+    HOST_AP_ALTITUDE_HOLD = 1996, HOST_AP_ALTITUDE = 2000, HOST_AP_ATTITUDE_HOLD = 2004, HOST_AP_AIRSPEED_HOLD = 2008,
+    HOST_AP_AIRSPEED = 2012, HOST_AP_MACH_HOLD = 2016, HOST_AP_MACH = 2020, HOST_AP_VERTICAL_SPEED = 2028,
+    HOST_AP_GLIDESLOPE_HOLD = 2040, HOST_AP_LOCALIZER_HOLD = 2044, HOST_AP_BACK_COURSE_HOLD = 2048,
+    HOST_AP_YAW_DAMPER = 2052, HOST_AP_TOGA = 2056, HOST_AP_AUTOTHROTTLE_ARM = 2060
 };
 
 // ai_playr.dll, imported by ordinal.

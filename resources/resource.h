@@ -22,3 +22,8 @@
 #define IDD_FLIGHT_SAVE        401
 #define IDC_SAVE_TITLE         4000
 #define IDC_SAVE_DESCRIPTION   4001
+
+#define IDD_NAV_RADIOS         601
+#define IDD_COM_RADIOS         701
+#define IDC_COM1_FREQUENCY     7000
+#define IDD_AUTOPILOT          800

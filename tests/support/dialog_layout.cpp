@@ -10,10 +10,11 @@ static std::string rect_text(const RECT& r)
     return std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) + "," + std::to_string(r.bottom);
 }
 
-void check_layout(HWND h, int cx, int cy, const std::vector<ControlSpec>& controls)
+void check_layout(HWND h, int cx, int cy, const std::vector<ControlSpec>& controls, bool system_menu)
 {
     LONG style = GetWindowLongA(h, GWL_STYLE);
-    if (!(style & WS_CAPTION) || !(style & WS_POPUP) || (style & WS_SYSMENU)) throw Failure("dialog style");
+    if (!(style & WS_CAPTION) || !(style & WS_POPUP) || ((style & WS_SYSMENU) != 0) != system_menu)
+        throw Failure("dialog style");
     RECT client;
     GetClientRect(h, &client);
     RECT size = { 0, 0, cx, cy };

@@ -15,7 +15,8 @@ struct ControlSpec {
     DWORD style;         // bits that must be set (a border may be drawn as a client edge instead)
 };
 
-// Throws ui::Failure naming the first difference. The dialog must have a caption and no system menu.
-void check_layout(HWND dialog, int cx, int cy, const std::vector<ControlSpec>& controls);
+// Throws ui::Failure naming the first difference. The dialog must have a caption, and a system menu
+// exactly when `system_menu` says so.
+void check_layout(HWND dialog, int cx, int cy, const std::vector<ControlSpec>& controls, bool system_menu = false);
 
 } // namespace ui

@@ -45,10 +45,39 @@ void Window::set_text(int id, const std::string& text)
     SendMessageA(c, WM_SETTEXT, 0, (LPARAM)text.c_str());
 }
 
-void Window::leave(int id)
+void Window::keys(int id, const std::string& text)
 {
-    item(id);
-    SendMessageA(h_, WM_NEXTDLGCTL, 0, FALSE);
+    HWND c = item(id);
+    for (unsigned char ch : text) SendMessageA(c, WM_CHAR, ch, 0);
+}
+
+static bool visible_window(const std::string& caption);
+
+bool Window::leave(int id, const std::string& refusal_caption)
+{
+    focus(id);
+    // The move is sent from a thread of its own: a refusal's message box holds it until answered.
+    std::atomic<bool> moved{ false };
+    HWND dialog = h_;
+    std::thread mover([&] {
+        SendMessageA(dialog, WM_NEXTDLGCTL, 0, FALSE);
+        moved = true;
+    });
+    for (int waited = 0;; waited += 10) {
+        if (moved) {
+            mover.join();
+            return true;
+        }
+        if (visible_window(refusal_caption)) {
+            mover.detach();   // it returns once the box is answered
+            return false;
+        }
+        if (waited >= 20000) {
+            mover.detach();
+            throw Failure("leaving control " + std::to_string(id) + " neither finished nor brought \"" + refusal_caption + "\"");
+        }
+        Sleep(10);
+    }
 }
 
 // Clicks are posted: a click that opens another modal window must not block the driver.
@@ -197,6 +226,13 @@ static BOOL CALLBACK find_window(HWND h, LPARAM lp)
         return FALSE;
     }
     return TRUE;
+}
+
+static bool visible_window(const std::string& caption)
+{
+    Search s{ caption, 0 };
+    EnumWindows(find_window, (LPARAM)&s);
+    return s.found != 0;
 }
 
 Window wait_for(const std::string& caption, int timeout_ms)

@@ -25,7 +25,10 @@ public:
 
     void type(int id, const std::string& text);    // focus, select all, then one keystroke per character
     void set_text(int id, const std::string& text);// the whole text at once, with its change notification
-    void leave(int id);                            // focus moves on to the next control
+    void keys(int id, const std::string& text);    // more keystrokes into the field, nothing cleared
+    // The focus moves on from the field to the next control. True when the dialog took that; false
+    // when the field was refused: a message box with `refusal_caption` is then open, unanswered.
+    bool leave(int id, const std::string& refusal_caption);
     void focus(int id);
     void click(int id);
     void click(const std::string& caption);

@@ -1,0 +1,90 @@
+#include "cockpit.h"
+#include "../module/host.h"
+#include "../module/globals.h"
+#include <stdarg.h>
+#include <stdio.h>
+#include <string.h>
+
+int kiv_metric(void) { return host_field<uint16_t>(HOST_UNITS_SETTING) == 2; }
+
+// Fields that lose the focus while this is above 0 are not validated: a refused field's message box
+// and the focus going back to it take the focus from other fields on the way.
+static int __m_quiet;
+// Set once the dialog is ending: its fields lose the focus as it goes away.
+static int __m_ending;
+
+int __x_SetSelectFocus(HWND dialog, WPARAM wparam)
+{
+    HWND field = GetDlgItem(dialog, LOWORD(wparam));
+    ++__m_quiet;
+    SetFocus(field);
+    --__m_quiet;
+    SendMessageA(field, EM_SETSEL, 0, -1);
+    return 1;
+}
+
+int kiv_cockpit_dialog(int resource, DLGPROC procedure)
+{
+    uint32_t& dialog_active = host_field<uint32_t>(HOST_DIALOG_ACTIVE);
+    const uint32_t noted = dialog_active;
+    dialog_active = 1;
+    __m_ending = 0;
+    INT_PTR result = DialogBoxParamA(__g_modinstance, MAKEINTRESOURCEA(resource), __g_simhwnd, procedure, 0);
+    __m_ending = 0;
+    dialog_active = noted;
+    return (int)result;
+}
+
+void kiv_field_text(HWND dialog, int id, char text[FIELD_CHARS])
+{
+    memset(text, 0, FIELD_CHARS);
+    GetDlgItemTextA(dialog, id, text, FIELD_CHARS);
+}
+
+int kiv_parse_field(HWND dialog, int id, uint32_t code, uint32_t* value)
+{
+    char text[FIELD_CHARS];
+    kiv_field_text(dialog, id, text);
+    *value = 0;
+    return host_parse_value(text, code, value) == 0;
+}
+
+void kiv_format_field(HWND dialog, int id, const void* value, uint32_t code)
+{
+    char text[FIELD_CHARS];
+    memset(text, 0, sizeof text);
+    host_format_value(value, code, text);
+    text[FIELD_CHARS - 1] = 0;
+    SetDlgItemTextA(dialog, id, text);
+}
+
+int kiv_refuse(HWND dialog, const char* caption, const char* format, ...)
+{
+    char message[FIELD_CHARS];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(message, sizeof message, format, args);
+    va_end(args);
+    ++__m_quiet;
+    MessageBoxA(dialog, message, caption, MB_OK | MB_ICONINFORMATION);
+    --__m_quiet;
+    return 0;
+}
+
+void kiv_end_dialog(HWND dialog, int result)
+{
+    __m_ending = 1;
+    EndDialog(dialog, result);
+}
+
+void kiv_field_left(HWND dialog, WPARAM wparam, int (*validate)(HWND, WPARAM))
+{
+    // A field is left for another control of the dialog. The focus going to another window (the
+    // pilot switched to another program) does not leave it, and leaving for Cancel is no reason to
+    // be told about it: Cancel stores nothing.
+    HWND to = GetFocus();
+    if (__m_quiet || __m_ending || !to || GetParent(to) != dialog || to == GetDlgItem(dialog, IDCANCEL))
+        return;
+    if (!validate(dialog, wparam))
+        PostMessageA(dialog, WM_KIV_REFOCUS, wparam, 0);
+}

@@ -1,0 +1,59 @@
+// The communications radio dialog: the COM1 frequency.
+#include "cockpit.h"
+#include "../module/host.h"
+#include "../resources/resource.h"
+
+int __x_com_radios_init(HWND dialog)
+{
+    uint32_t frequency = host_field<uint16_t>(HOST_COM1_FREQUENCY);
+    kiv_format_field(dialog, IDC_COM1_FREQUENCY, &frequency, VALUE_COM_FREQUENCY);
+    return 1;
+}
+
+int __x_com_radios_set_globals(HWND dialog)
+{
+    uint32_t frequency;
+    if (kiv_parse_field(dialog, IDC_COM1_FREQUENCY, VALUE_COM_FREQUENCY, &frequency))
+        host_field<uint16_t>(HOST_COM1_FREQUENCY) = (uint16_t)frequency;
+    return 1;
+}
+
+int __x_com_radios_validate_com_frequency(HWND dialog, WPARAM wparam)
+{
+    const int id = LOWORD(wparam);
+    uint32_t frequency;
+    if (!kiv_parse_field(dialog, id, VALUE_COM_FREQUENCY, &frequency))
+        return kiv_refuse(dialog, "Kiv_Weather - Com Radios", "You must enter a value between 118.000 and 136.975");
+    kiv_format_field(dialog, id, &frequency, VALUE_COM_FREQUENCY);
+    return 1;
+}
+
+INT_PTR CALLBACK __ComRadiosDialogProc(HWND dialog, UINT message, WPARAM wparam, LPARAM)
+{
+    if (message == WM_INITDIALOG) {
+        __x_com_radios_init(dialog);
+        return TRUE;
+    }
+    if (message == WM_KIV_REFOCUS)
+        return __x_SetSelectFocus(dialog, wparam);
+    if (message != WM_COMMAND)
+        return FALSE;
+    switch (LOWORD(wparam)) {
+    case IDOK:
+        __x_com_radios_set_globals(dialog);
+        kiv_end_dialog(dialog, 1);
+        return TRUE;
+    case IDCANCEL:
+        kiv_end_dialog(dialog, 1);
+        return TRUE;
+    case IDC_COM1_FREQUENCY:
+        if (HIWORD(wparam) == EN_KILLFOCUS) {
+            kiv_field_left(dialog, wparam, __x_com_radios_validate_com_frequency);
+            return TRUE;
+        }
+        break;
+    }
+    return FALSE;
+}
+
+int __dlg_com_radios(void) { return kiv_cockpit_dialog(IDD_COM_RADIOS, __ComRadiosDialogProc); }
