@@ -232,13 +232,14 @@ int __x_autopilot_init(HWND dialog)
     return 1;
 }
 
-// OK stores nothing while a field the pilot can change would be refused on leaving it: that field's
-// message, and the focus back on it. A disabled field is stored only when it would be accepted.
+// OK stores nothing while a field the pilot typed into and can still change would be refused on
+// leaving it: that field's message, and the focus back on it. A field as the dialog filled it holds
+// the host's own value, whatever it is, and a field is stored only when it would be accepted.
 static int refused_at_ok(HWND dialog)
 {
     for (const Field& f : FIELDS) {
         uint32_t v;
-        if (IsWindowEnabled(GetDlgItem(dialog, f.id)) && !f.check(dialog, &v)) {
+        if (kiv_typed_into(dialog, f.id) && IsWindowEnabled(GetDlgItem(dialog, f.id)) && !f.check(dialog, &v)) {
             f.refuse(dialog);
             __x_SetSelectFocus(dialog, (WPARAM)f.id);
             return 1;

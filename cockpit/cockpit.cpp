@@ -58,6 +58,11 @@ void kiv_format_field(HWND dialog, int id, const void* value, uint32_t code)
     SetDlgItemTextA(dialog, id, text);
 }
 
+int kiv_typed_into(HWND dialog, int id)
+{
+    return SendDlgItemMessageA(dialog, id, EM_GETMODIFY, 0, 0) != 0;
+}
+
 int kiv_refuse(HWND dialog, const char* caption, const char* format, ...)
 {
     char message[FIELD_CHARS];

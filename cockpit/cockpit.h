@@ -30,6 +30,9 @@ int kiv_parse_field(HWND dialog, int id, uint32_t code, uint32_t* value);
 // Formats a value with the host's service into a field.
 void kiv_format_field(HWND dialog, int id, const void* value, uint32_t code);
 
+// 1 when the pilot typed into the field since the dialog, or an accepted check, last wrote it.
+int kiv_typed_into(HWND dialog, int id);
+
 // Shows a refused field's message (printf-style) in a message box owned by the dialog; returns 0.
 int kiv_refuse(HWND dialog, const char* caption, const char* format, ...);
 

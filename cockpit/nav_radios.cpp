@@ -198,13 +198,14 @@ int __x_nav_radios_init(HWND dialog)
     return 1;
 }
 
-// OK stores nothing while a field would be refused on leaving it: that field's message, and the
-// focus back on it.
+// OK stores nothing while a field the pilot typed into would be refused on leaving it: that field's
+// message, and the focus back on it. A field as the dialog filled it holds the host's own value,
+// whatever it is (an ADF of 0 on an aircraft without one), and is stored only when it would be accepted.
 static int refused_at_ok(HWND dialog)
 {
     for (const Field& f : FIELDS) {
         uint32_t v;
-        if (!f.check(dialog, f.id, &v)) {
+        if (kiv_typed_into(dialog, f.id) && !f.check(dialog, f.id, &v)) {
             kiv_refuse(dialog, CAPTION, "%s", f.message);
             __x_SetSelectFocus(dialog, (WPARAM)f.id);
             return 1;

@@ -193,6 +193,59 @@ static void save_flight(vantor::Host& host, const fs::path& dir)
     print_folders(dir);
 }
 
+// The host's text for a value of a type code, as the module shows it.
+static std::string value_text(vantor::Host& host, uint32_t value, uint32_t code)
+{
+    char text[260] = { 0 };
+    ((void (*)(const void*, uint32_t, char*))host.table(0x11)[6])(&value, code, text);
+    return text;
+}
+
+// The pilot sets the autopilot and tunes NAV1 to a station, watching the station as the frequency is typed.
+static void cockpit(vantor::Host& host)
+{
+    host.field<uint32_t>(1888) = 1;   // the aircraft has an autopilot, with vertical speed hold
+    host.field<uint32_t>(1892) = 1;
+    host.field<uint32_t>(1948) = 1;   // and navigation radios
+    uint8_t position[36];
+    vantor::Host::encode_position(46.68, 7.88, 1000, 52, position);   // over Interlaken
+    memcpy(host.state() + 1376, position, 36);
+    host.event(0x40);
+
+    printf("\nThe pilot opens &Kiv > Auto&pilot..., switches it on with altitude and heading hold, types\n"
+           "12000 ft, 700 ft/min and 270 degrees and clicks Ok\n");
+    std::string failure = ui::drive([&] { host.choose({ "&Kiv", "Auto&pilot..." }); }, [&] {
+        auto d = ui::wait_for("Autopilot");
+        for (int id : { 8001, 8004, 8010 }) d.check(id, true);
+        d.type(8005, "12000");
+        d.type(8008, "700");
+        d.type(8011, "270");
+        d.click("&Ok");
+        d.wait_closed();
+    });
+    if (!failure.empty()) printf("  the dialog did not go as planned: %s\n", failure.c_str());
+    printf("  the host's autopilot: master %u, altitude hold %u at %s ft, vertical speed %d ft/min, heading hold %u at %s\n",
+           host.field<uint32_t>(1976), host.field<uint32_t>(1996), value_text(host, host.field<uint32_t>(2000), 63).c_str(),
+           (int16_t)(host.field<uint32_t>(2028) >> 16), host.field<uint32_t>(1988),
+           value_text(host, host.field<uint16_t>(1992), 75).c_str());
+
+    printf("\nThe pilot opens &Kiv > Nav Ra&dios... and types 114.85 into NAV1, key by key\n");
+    failure = ui::drive([&] { host.choose({ "&Kiv", "Nav Ra&dios..." }); }, [&] {
+        auto d = ui::wait_for("Navigation Radios");
+        d.type(6000, "");
+        for (char key : std::string("114.85")) {
+            d.keys(6000, std::string(1, key));
+            std::string ident = d.text(6003);
+            printf("    %-7s station: %s\n", d.text(6000).c_str(),
+                   ident.empty() ? "(none)" : (ident + ", " + d.text(6005) + ", " + d.text(6007) + " " + d.text(6009)).c_str());
+        }
+        d.click("&Ok");
+        d.wait_closed();
+    });
+    if (!failure.empty()) printf("  the dialog did not go as planned: %s\n", failure.c_str());
+    printf("  the host's NAV1 frequency: %s\n", value_text(host, host.field<uint16_t>(824), 50).c_str());
+}
+
 // The pilot's visits to the go-to dialog: typed positions and a recent one.
 static void go_to_positions(vantor::Host& host)
 {
@@ -239,7 +292,8 @@ static void go_to_positions(vantor::Host& host)
 
 // vantor.exe [--text-fields-only] [--host DIR] [module]: the whole session by default, in the host
 // directory DIR (this program's folder when none is given); with --text-fields-only just the steps
-// that type into text fields (saving a flight, the go-to dialog), after the menu came alive.
+// that type into text fields (saving a flight, the autopilot and radios, the go-to dialog), after the
+// menu came alive.
 int main(int argc, char** argv)
 {
     setvbuf(stdout, NULL, _IONBF, 0);
@@ -267,10 +321,12 @@ int main(int argc, char** argv)
     auto before = snapshot(dir);
 
     vantor::Host host(dir.string());
-    // The account leaves out the many menu-state calls and mode queries; the menu tree shows their effect.
+    // The account leaves out the many menu-state calls, mode queries, flight-file reads and value texts;
+    // the menu tree, the flight list and the dialogs' fields show their effect.
     host.on_record = [](const vantor::Call& c) {
         if (c.name == "host_set_menu_item_state" || c.name == "host_get_game_mode" ||
-            c.name == "host_read_profile_string" || c.name == "host_read_profile_int")
+            c.name == "host_read_profile_string" || c.name == "host_read_profile_int" ||
+            c.name == "host_format_value" || c.name == "host_parse_value")
             return;
         printf("  module -> host: %s\n", c.str().c_str());
     };
@@ -307,10 +363,11 @@ int main(int argc, char** argv)
 
     if (bits == 64) {
         save_flight(host, dir);
+        cockpit(host);
         go_to_positions(host);
     } else {
-        printf("\nSave Flight and the go-to dialog are left out here: their fields are text fields, which\n"
-               "Wine's 32-bit controls cannot hold on this machine. Their steps run in the 64-bit build.\n");
+        printf("\nSave Flight, the cockpit dialogs and the go-to dialog are left out here: their fields are text\n"
+               "fields, which Wine's 32-bit controls cannot hold on this machine. Their steps run in the 64-bit build.\n");
     }
 
     printf("\nStopping the module (ModuleDeinit)\n");

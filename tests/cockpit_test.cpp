@@ -723,6 +723,16 @@ TEST_F(Cockpit, NavFieldsAreCheckedWhenLeftAndStoredOnOk)
         EXPECT_EQ(after, c.rewritten ? c.rewritten : c.typed) << what;
     }
 
+    // A field as the dialog filled it holds the host's own value: an ADF of 0 (an aircraft without
+    // one) does not hold OK, and is left as it is.
+    field<uint16_t>(ADF) = 0;
+    nav([&](ui::Window& d) {
+        d.type(6000, "113.90");
+        d.click("&Ok");
+    });
+    EXPECT_EQ(ValueText(*host).text(field<uint16_t>(NAV1), 50), "113.90");
+    EXPECT_EQ(field<uint16_t>(ADF), 0u);
+
     // OK stores all six, the ADF's companion word zeroed; Cancel stores nothing.
     field<uint16_t>(ADF_EXTRA) = 0xBEEF;
     const auto before = std::vector<uint8_t>(host->state() + 820, host->state() + 832);

@@ -74,6 +74,11 @@ int main(int argc, char** argv)
     if (!host.load((fs::path(exe).parent_path() / "MODULES" / "Kiv_Weather.dll").string())) return 1;
     host.start();
     host.field<uint16_t>(3096) = 0;
+    // The aircraft over Interlaken, with an autopilot that holds vertical speed, airspeed and Mach.
+    uint8_t position[36];
+    vantor::Host::encode_position(46.68, 7.88, 1000, 52, position);
+    memcpy(host.state() + 1376, position, 36);
+    for (unsigned offset : { 1888u, 1892u, 1896u, 1900u, 1948u }) host.field<uint32_t>(offset) = 1;
     pump(200);
 
     struct Picture {
@@ -90,6 +95,24 @@ int main(int argc, char** argv)
               d.type(4000, "Evening Circuit");
               d.type(4001, "Two circuits at Interlaken, then a full stop landing on runway 05.");
               d.focus(4000);
+          } },
+        { "autopilot.bmp", 0x8115, "Autopilot", [](ui::Window& d) {
+              for (int id : { 8001, 8004, 8010, 8020 }) d.check(id, true);
+              d.type(8005, "12000");
+              d.type(8008, "700");
+              d.type(8011, "270");
+              d.pick(8023, "NAV - NAV1 Course Hold");
+              d.focus(8005);
+          } },
+        { "nav_radios.bmp", 0x8113, "Navigation Radios", [](ui::Window& d) {
+              d.type(6000, "114.85");
+              d.type(6001, "45");
+              d.type(6020, "350");
+              d.focus(6000);
+          } },
+        { "com_radios.bmp", 0x8114, "Communications Radios", [](ui::Window& d) {
+              d.type(7000, "121.5");
+              d.focus(7000);
           } },
         { "goto.bmp", 0x820a, "Go to exact location...", [](ui::Window& d) {
               d.pick(5004, 0);
