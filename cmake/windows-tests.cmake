@@ -32,7 +32,7 @@ target_link_libraries(vntres PRIVATE user32)
 
 # The stand-in host.
 add_library(vantor_host STATIC host/vantor_host.cpp host/host_menu.cpp host/host_game.cpp host/host_flights.cpp
-    host/host_cockpit.cpp)
+    host/host_cockpit.cpp host/host_aircraft.cpp)
 target_include_directories(vantor_host PUBLIC ${CMAKE_SOURCE_DIR}/host)
 target_link_libraries(vantor_host PUBLIC user32 gdi32 version)
 add_dependencies(vantor_host ai_playr vntres Kiv_Weather)
@@ -95,6 +95,8 @@ kiv_windows_test(command_tests ON tests/commands_test.cpp)
 kiv_windows_test(goto_tests ON tests/goto_test.cpp)
 kiv_windows_test(flight_tests ON tests/flights_test.cpp)
 kiv_windows_test(cockpit_tests ON tests/cockpit_test.cpp)
+kiv_windows_test(options_tests ON tests/options_test.cpp)
+kiv_windows_test(about_tests ON tests/about_test.cpp)
 target_link_libraries(common_tests PRIVATE kiv_module_code)
 target_link_libraries(goto_tests PRIVATE kiv_module_code)
 

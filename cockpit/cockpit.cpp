@@ -1,6 +1,7 @@
 #include "cockpit.h"
 #include "../module/host.h"
 #include "../module/globals.h"
+#include "../module/dialog.h"
 #include <stdarg.h>
 #include <stdio.h>
 #include <string.h>
@@ -25,14 +26,10 @@ int __x_SetSelectFocus(HWND dialog, WPARAM wparam)
 
 int kiv_cockpit_dialog(int resource, DLGPROC procedure)
 {
-    uint32_t& dialog_active = host_field<uint32_t>(HOST_DIALOG_ACTIVE);
-    const uint32_t noted = dialog_active;
-    dialog_active = 1;
     __m_ending = 0;
-    INT_PTR result = DialogBoxParamA(__g_modinstance, MAKEINTRESOURCEA(resource), __g_simhwnd, procedure, 0);
+    const int result = __x_run_dialog(resource, procedure);
     __m_ending = 0;
-    dialog_active = noted;
-    return (int)result;
+    return result;
 }
 
 void kiv_field_text(HWND dialog, int id, char text[FIELD_CHARS])

@@ -4,6 +4,7 @@
 #include "../module/host.h"
 #include "../module/globals.h"
 #include "../module/clock.h"
+#include "../module/dialog.h"
 #include "../resources/resource.h"
 #include <stdio.h>
 #include <string.h>
@@ -166,16 +167,7 @@ INT_PTR CALLBACK FlightSaveDialogProc(HWND dialog, UINT message, WPARAM wparam, 
     return FALSE;
 }
 
-int __dlg_flight_save(void)
-{
-    uint32_t& dialog_active = host_field<uint32_t>(HOST_DIALOG_ACTIVE);
-    const uint32_t noted = dialog_active;
-    dialog_active = 1;
-    INT_PTR result = DialogBoxParamA(__g_modinstance, MAKEINTRESOURCEA(IDD_FLIGHT_SAVE), __g_simhwnd,
-                                     FlightSaveDialogProc, 0);
-    dialog_active = noted;
-    return (int)result;
-}
+int __dlg_flight_save(void) { return __x_run_dialog(IDD_FLIGHT_SAVE, FlightSaveDialogProc); }
 
 int __x_flight_reset(void)
 {

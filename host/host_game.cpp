@@ -1,7 +1,9 @@
-// The stand-in host's game state, clock, placement and its own dialogs, as module operations.
+// The stand-in host's game state, clock, placement, its own dialogs and the side of the Zavuz rules,
+// as module operations.
 #include "vantor_host.h"
 #include "ai_playr/mission.h"
 #include <math.h>
+#include <stdio.h>
 #include <string.h>
 
 namespace vantor {
@@ -290,8 +292,116 @@ static void op_set_default_time(uint32_t hour, uint32_t minute, uint32_t second)
     H()->record("host_set_default_time", { hour, minute, second });
 }
 
+// ---- the Zavuz rules' side of the host ----
+
+// Appends an item (1: a separator) to the host's own menu with that ID; its command reaches the
+// command hooks through the main window, as every menu command does.
+static void op_append_menu_item(uint32_t menu, uint32_t item, const char* text, uint32_t zero)
+{
+    Host* h = H();
+    h->record("host_append_menu_item", { menu, item, zero }, text ? text : "");
+    HMENU bar = h->menu_bar();
+    for (int i = 0, n = GetMenuItemCount(bar); i < n; ++i) {
+        if (GetMenuItemID(bar, i) != (UINT)-1) continue;   // a popup has no command ID of its own
+        MENUITEMINFOA mi = { sizeof mi };
+        mi.fMask = MIIM_ID | MIIM_SUBMENU;
+        if (!GetMenuItemInfoA(bar, i, TRUE, &mi) || mi.wID != menu || !mi.hSubMenu) continue;
+        if (item == 1) AppendMenuA(mi.hSubMenu, MF_SEPARATOR, 0, NULL);
+        else AppendMenuA(mi.hSubMenu, MF_STRING, item, text ? text : "");
+        DrawMenuBar(h->main_window());
+        return;
+    }
+}
+
+static void op_toggle_option_word1()
+{
+    H()->record("host_toggle_option_word1", {});
+    H()->situational[1] = H()->situational[1] ? 0 : 1;
+}
+
+static void op_toggle_option_word2()
+{
+    H()->record("host_toggle_option_word2", {});
+    H()->situational[2] = H()->situational[2] ? 0 : 1;
+}
+
+static void op_padlock_release()
+{
+    H()->record("host_padlock_release", {});
+    H()->padlocked = false;
+}
+
+// The host's own procedure behind the fixed address.
+static void padlock_slam()
+{
+    Host* h = H();
+    h->record("host_padlock_slam", {});
+    ++h->padlock_slams;
+}
+
+void Host::set_padlock(Padlock what)
+{
+    // The 64 KB region around the fixed address, kept for the process once it was had.
+    static uint8_t* region;
+    uint8_t* const base = (uint8_t*)(PADLOCK_ADDRESS & ~(uintptr_t)0xFFFF);
+    if (what == Padlock::unmapped) {
+        if (region) VirtualFree(region, 0, MEM_RELEASE);
+        region = nullptr;
+        return;
+    }
+    if (!region)
+        region = (uint8_t*)VirtualAlloc(base, 0x10000, MEM_RESERVE | MEM_COMMIT, PAGE_EXECUTE_READWRITE);
+    if (region != base) {
+        fprintf(stderr, "stand-in host: the padlock address %p cannot be had\n", (void*)PADLOCK_ADDRESS);
+        return;
+    }
+    uint8_t* code = (uint8_t*)PADLOCK_ADDRESS;
+    switch (what) {
+    case Padlock::procedure: {   // mov eax/rax, padlock_slam; jmp eax/rax
+        const uintptr_t target = (uintptr_t)&padlock_slam;
+        uint8_t* at = code;
+        if (sizeof target == 8) *at++ = 0x48;
+        *at++ = 0xB8;
+        memcpy(at, &target, sizeof target);
+        at += sizeof target;
+        *at++ = 0xFF;
+        *at++ = 0xE0;
+        break;
+    }
+    case Padlock::access_violation: {   // xor eax, eax; mov [eax/rax], eax
+        const uint8_t fault[] = { 0x31, 0xC0, 0x89, 0x00, 0xC3 };
+        memcpy(code, fault, sizeof fault);
+        break;
+    }
+    case Padlock::illegal_instruction: {   // ud2
+        const uint8_t ud2[] = { 0x0F, 0x0B, 0xC3 };
+        memcpy(code, ud2, sizeof ud2);
+        break;
+    }
+    case Padlock::unmapped:
+        break;
+    }
+    FlushInstructionCache(GetCurrentProcess(), code, 16);
+}
+
+// The host carries out its command, then its command hooks see it.
+void Host::carry_out(uint32_t command)
+{
+    switch (command) {
+    case 0x1027a: situational[0] = 1; break;                          // tactical display on
+    case 0x10297: situational[2] = situational[2] ? 0 : 1; break;     // option word 2 toggled
+    case 0x10299: situational[1] = situational[1] ? 0 : 1; break;     // option word 1 toggled
+    case 0x10294: case 0x10295: case 0x102dd: padlocked = true; break;
+    }
+    command_hooks(command);
+}
+
 void Host::install_game_ops()
 {
+    set_entry(0x01, 145, (void*)&op_append_menu_item);
+    set_entry(0x26, 54, (void*)&op_toggle_option_word1);
+    set_entry(0x26, 57, (void*)&op_toggle_option_word2);
+    set_entry(0x26, 61, (void*)&op_padlock_release);
     set_entry(0x01, 148, (void*)&op_install_menu);
     set_entry(0x01, 149, (void*)&op_set_menu_item_state);
     set_entry(0x01, 173, (void*)&op_choose_airfield);

@@ -241,6 +241,8 @@ Host::Host(const std::string& directory) : directory_(directory), state_(STATE_B
     install_game_ops();
     install_flight_ops();
     install_cockpit_ops();
+    install_aircraft_ops();
+    set_padlock(Padlock::procedure);
 
     ai_playr_ = LoadLibraryA("ai_playr.dll");
     if (ai_playr_)
@@ -255,6 +257,7 @@ Host::~Host()
     }
     destroy_mission();
     for (uint8_t* record : station_records) free(record);
+    for (uint8_t* list : aircraft_lists) free(list);
     if (main_window_) DestroyWindow(main_window_);
     if (ai_playr_) FreeLibrary(ai_playr_);
     if (g_current == this) g_current = nullptr;

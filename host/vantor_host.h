@@ -60,7 +60,8 @@ public:
     // Hooks.
     void fire(uint32_t kind, uintptr_t code, uintptr_t param);
     void event(uintptr_t code, uintptr_t param = 0) { fire(0x14, code, param); }
-    void command(uintptr_t id) { fire(0x0b, id, 0); }
+    void command(uintptr_t id) { command_hooks(id); }
+    void command_hooks(uintptr_t id) { fire(0x0b, id, 0); }
     void tick();   // reports a flight loaded since the last tick first, as the host's frame does
     std::vector<HookProc> hooks(uint32_t kind) const;
     size_t module_hooks() const;   // hooks whose procedure lies in the loaded module
@@ -130,6 +131,34 @@ public:
     uintptr_t searches = 0;
     enum { WM_STATION_CALLBACKS = WM_APP + 1 };
 
+    // Aircraft for the About box, and the 3-D model control (host_aircraft.cpp).
+    struct Aircraft {
+        std::string title;
+        bool r;                            // host_aircraft_is_r answers 1
+    };
+    std::vector<Aircraft> aircraft;
+    std::string user_aircraft_title;       // empty: the title cannot be had
+    std::set<uint8_t*> aircraft_lists;     // handed out and not yet given back
+    struct ModelView {
+        const uint8_t* record = nullptr;
+        int angle = 0;                     // degrees; six more each animation step
+    };
+    std::map<HWND, ModelView> model_views;
+    HWND model_control = nullptr;          // the control in use: animation steps go to it
+    int model_steps = 0;                   // animation steps asked for
+    int model_draws = 0;                   // pictures drawn with an aircraft in them
+    void draw_model(HWND control, HDC dc);
+
+    // The situational options' words 1 and 2 toggle; the padlock's state; the host's procedure for the
+    // padlock slam at its fixed address, and what is found there (host_game.cpp).
+    bool padlocked = false;
+    int padlock_slams = 0;
+    enum class Padlock { procedure, access_violation, illegal_instruction, unmapped };
+    void set_padlock(Padlock what);
+    static const uintptr_t PADLOCK_ADDRESS = 0x2063EDF0;
+    // A host command carried out by the host, then reported to the command hooks as the host does.
+    void carry_out(uint32_t command);
+
     // Airfields of the host's list, with positions in the host's encodings.
     struct Airfield { std::string name; double lat, lon, alt_m, heading; };
     std::vector<Airfield> airfields;
@@ -164,6 +193,7 @@ private:
     void install_game_ops();
     void install_flight_ops();
     void install_cockpit_ops();
+    void install_aircraft_ops();
     void build_menu_bar();
 
     HMODULE module_ = 0;

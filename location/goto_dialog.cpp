@@ -4,6 +4,7 @@
 #include "recent.h"
 #include "../module/host.h"
 #include "../module/globals.h"
+#include "../module/dialog.h"
 #include "../common/debug.h"
 #include "../resources/resource.h"
 #include <stdarg.h>
@@ -236,14 +237,10 @@ int __dlg_goto(void* record, int32_t* on_ground)
         return 0;
     }
     memset(record, 0, 36);
-    uint32_t& dialog_active = host_field<uint32_t>(HOST_DIALOG_ACTIVE);
-    const uint32_t noted = dialog_active;
-    dialog_active = 1;
-    INT_PTR result = DialogBoxParamA(__g_modinstance, MAKEINTRESOURCEA(IDD_GOTO), __g_simhwnd, GotoDialogProc, 0);
-    dialog_active = noted;
+    const int result = __x_run_dialog(IDD_GOTO, GotoDialogProc);
     if (result == 1) {
         memcpy(record, &__g_Position, 36);
         *on_ground = __g_Onground;
     }
-    return (int)result;
+    return result;
 }

@@ -8,6 +8,8 @@
 #include "../location/goto_dialog.h"
 #include "../flights/flight_dialogs.h"
 #include "../cockpit/cockpit.h"
+#include "../options/options.h"
+#include "../about/about.h"
 #include <string.h>
 #include <stdio.h>
 
@@ -105,6 +107,12 @@ void __f_trap_11(uintptr_t command, uintptr_t)
         break;
     case 0x810c:
         guarded(time_and_weather, noted);
+        break;
+    case 0x810e:
+        __dlg_options();
+        break;
+    case 0x810f:
+        __dlg_about();
         break;
     case 0x8113:
         __dlg_nav_radios();

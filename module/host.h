@@ -179,6 +179,33 @@ static inline int32_t host_station_record_done(void* record)
 static inline void host_station_search_done(uintptr_t search)
 { host_entry<void (*)(uintptr_t)>(HOSTMOD_STATIONS, 25)(search); }
 
+// Menus of the host's own, the clock's default, situational options and the padlock (Zavuz rules).
+static inline void host_append_menu_item(uint32_t menu, uint32_t item, const char* text, uint32_t zero)
+{ host_entry<void (*)(uint32_t, uint32_t, const char*, uint32_t)>(HOSTMOD_SHELL, 145)(menu, item, text, zero); }
+static inline void host_set_default_time(uint32_t hour, uint32_t minute, uint32_t second)
+{ host_entry<void (*)(uint32_t, uint32_t, uint32_t)>(HOSTMOD_CLOCK, 53)(hour, minute, second); }
+static inline void host_toggle_option_word1(void)
+{ host_entry<void (*)(void)>(HOSTMOD_GAME, 54)(); }
+static inline void host_toggle_option_word2(void)
+{ host_entry<void (*)(void)>(HOSTMOD_GAME, 57)(); }
+static inline void host_padlock_release(void)
+{ host_entry<void (*)(void)>(HOSTMOD_GAME, 61)(); }
+
+// Aircraft (module 0x17) for the About box: the list of the user's aircraft, records 2,680 bytes
+// apart, handed back to the host afterwards; the model control's view of one of them.
+enum { AIRCRAFT_RECORD_BYTES = 2680 };
+static inline void host_get_aircraft_list(int32_t* count, void** list, uint32_t zero, uint32_t one)
+{ host_entry<void (*)(int32_t*, void**, uint32_t, uint32_t)>(HOSTMOD_AIRCRAFT, 8)(count, list, zero, one); }
+static inline void host_free_aircraft_list(void** list)
+{ host_entry<void (*)(void**)>(HOSTMOD_SHELL, 133)(list); }
+static inline int host_get_aircraft_title(void* user_aircraft, uint32_t one, char* title, uint32_t size)
+{ return host_entry<int (*)(void*, uint32_t, char*, uint32_t)>(HOSTMOD_AIRCRAFT, 14)(user_aircraft, one, title, size); }
+enum { MODEL_SHOW = 1, MODEL_STOP = 2, MODEL_STEP = 3 };
+static inline void host_model_view(uint32_t operation, void* record, HWND control)
+{ host_entry<void (*)(uint32_t, void*, HWND)>(HOSTMOD_AIRCRAFT, 27)(operation, record, control); }
+static inline int host_aircraft_is_r(void* block)
+{ return host_entry<int (*)(void*)>(HOSTMOD_GAME, 29)(block); }
+
 // Host state block fields, by byte offset.
 enum {
     HOST_CLOCK_SECONDS = 570,        // 8-bit
@@ -209,7 +236,8 @@ enum {
     HOST_AP_ALTITUDE_HOLD = 1996, HOST_AP_ALTITUDE = 2000, HOST_AP_ATTITUDE_HOLD = 2004, HOST_AP_AIRSPEED_HOLD = 2008,
     HOST_AP_AIRSPEED = 2012, HOST_AP_MACH_HOLD = 2016, HOST_AP_MACH = 2020, HOST_AP_VERTICAL_SPEED = 2028,
     HOST_AP_GLIDESLOPE_HOLD = 2040, HOST_AP_LOCALIZER_HOLD = 2044, HOST_AP_BACK_COURSE_HOLD = 2048,
-    HOST_AP_YAW_DAMPER = 2052, HOST_AP_TOGA = 2056, HOST_AP_AUTOTHROTTLE_ARM = 2060
+    HOST_AP_YAW_DAMPER = 2052, HOST_AP_TOGA = 2056, HOST_AP_AUTOTHROTTLE_ARM = 2060,
+    HOST_USER_AIRCRAFT = 4576
 };
 
 // ai_playr.dll, imported by ordinal.

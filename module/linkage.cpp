@@ -3,6 +3,7 @@
 #include "globals.h"
 #include "../common/debug.h"
 #include "../flights/catalogue.h"
+#include "../options/options.h"
 #include <shlwapi.h>
 #include <string.h>
 
@@ -96,10 +97,14 @@ void ModuleInit(void)
     host_add_hook(HOOK_EVENT, __f_trap_14);
     host_add_hook(HOOK_COMMAND, __f_trap_11);
     host_add_hook(HOOK_1D, __f_trap_1D);
+    if (__g_load_zavuz)
+        __x_zavuz_rules_enable();   // may clear __g_load_zavuz again
 }
 
 void ModuleDeinit(void)
 {
+    if (__g_load_zavuz)
+        __x_zavuz_rules_disable();
     host_remove_hook(HOOK_EVENT, __f_trap_14);
     host_remove_hook(HOOK_COMMAND, __f_trap_11);
     host_remove_hook(HOOK_1D, __f_trap_1D);

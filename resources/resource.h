@@ -27,3 +27,16 @@
 #define IDD_COM_RADIOS         701
 #define IDC_COM1_FREQUENCY     7000
 #define IDD_AUTOPILOT          800
+
+#define IDI_KIV                101
+#define IDD_ABOUT              101
+#define IDC_ABOUT_MODEL        1000
+#define IDC_ABOUT_INSTRUCTIONS 1001
+#define IDC_ABOUT_RANDOM       1002
+#define IDC_ABOUT_SEQUENTIAL   1003
+#define IDC_ABOUT_NEXT         1004
+#define IDC_ABOUT_TITLE        1005
+
+#define IDD_OPTIONS            201
+#define IDC_OPTIONS_DEBUG      2000
+#define IDC_OPTIONS_LOCAL_TIME 2001

@@ -29,7 +29,7 @@ void check_layout(HWND h, int cx, int cy, const std::vector<ControlSpec>& contro
         GetClassNameA(c, cls, sizeof cls);
         char text[256] = { 0 };
         GetWindowTextA(c, text, sizeof text);
-        RECT want = { e.x, e.y, e.x + e.cx, e.y + (e.cy < 0 ? 12 : e.cy) };
+        RECT want = { e.x, e.y, e.x + (e.cx < 0 ? 0 : e.cx), e.y + (e.cy < 0 ? 12 : e.cy) };
         MapDialogRect(h, &want);
         RECT got;
         GetWindowRect(c, &got);
@@ -47,7 +47,7 @@ void check_layout(HWND h, int cx, int cy, const std::vector<ControlSpec>& contro
             throw Failure(where + ": no border");
         // Within a pixel: a combo box rounds its width on its own.
         auto off = [](LONG a, LONG b) { return a - b > 1 || b - a > 1; };
-        if (off(got.left, want.left) || off(got.top, want.top) || off(got.right, want.right) ||
+        if (off(got.left, want.left) || off(got.top, want.top) || (e.cx >= 0 && off(got.right, want.right)) ||
             (e.cy >= 0 && off(got.bottom, want.bottom)))
             throw Failure(where + ": at " + rect_text(got) + ", template " + rect_text(want));
         c = GetWindow(c, GW_HWNDNEXT);

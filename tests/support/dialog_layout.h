@@ -11,7 +11,7 @@ struct ControlSpec {
     int id;
     const char* cls;     // window class, compared without regard to case
     const char* text;    // null: not compared
-    int x, y, cx, cy;    // dialog units; cy < 0: not compared (a combo box sizes itself)
+    int x, y, cx, cy;    // dialog units; cx or cy < 0: not compared (a combo box, an icon size themselves)
     DWORD style;         // bits that must be set (a border may be drawn as a client edge instead)
 };
 

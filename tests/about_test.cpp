@@ -1,0 +1,193 @@
+// The About box: the user's aircraft in the stand-in host's model control, Next in random and list
+// order, the Style choice in the configuration file, and the list always handed back.
+#include "fixture.h"
+#include "ui.h"
+#include "dialog_layout.h"
+#include "resources/resource.h"
+#include <functional>
+#include <string.h>
+
+enum { DIALOG_ACTIVE = 620 };
+
+class About : public ModuleTest {
+protected:
+    void about(const std::function<void(ui::Window&)>& steps)
+    {
+        if (!started) start_with_menu();
+        EXPECT_UI([&] { EXPECT_TRUE(host->choose({ "&Kiv", "&About Kiv Rivuror..." })); }, [&] {
+            auto d = ui::wait_for("About Kiv Rivuror...");
+            steps(d);
+            d.wait_closed();
+        });
+    }
+    // Clicks Next and returns the title shown then.
+    static std::string next(ui::Window& d)
+    {
+        if (!d.command(IDC_ABOUT_NEXT, BN_CLICKED)) throw ui::Failure("Next did not return");
+        return d.text(IDC_ABOUT_TITLE);
+    }
+    std::string style() const
+    {
+        char v[16];
+        GetPrivateProfileStringA("Main", "SequentialAircraftDisplay", "(absent)", v, sizeof v, config_path().c_str());
+        return v;
+    }
+    // What the model control shows: the title of its record, or "" for none.
+    std::string modelled(const ui::Window& d) const
+    {
+        auto it = host->model_views.find(d.item(IDC_ABOUT_MODEL));
+        return it == host->model_views.end() || !it->second.record ? "" : (const char*)it->second.record;
+    }
+};
+
+TEST_F(About, DialogIsBuiltFromItsTemplate)
+{
+    const std::vector<ui::ControlSpec> controls = {
+        { 1, "Button", "&Ok", 222, 155, 50, 14, BS_DEFPUSHBUTTON },
+        { -1, "Static", nullptr, 22, 13, -1, -1, SS_ICON },
+        { -1, "Static", "Kiv Rivuror Version 7.5.7.3067\nAn add-on module for the Vantor flight simulator\n\n"
+                        "Written and kept by the Kiv_Weather developers", 59, 7, 213, 34, 0 },
+        { 1000, "VNTDLG3D", "Visual_Model", 7, 43, 150, 110, WS_BORDER },
+        { 1001, "Static", "Click &Next to view a randomly selected aircraft from your collection.", 165, 58, 100, 35, 0 },
+        { -1, "Button", " Style ", 165, 104, 107, 41, BS_GROUPBOX },
+        { 1002, "Button", "&Random", 176, 116, 43, 10, BS_AUTORADIOBUTTON },
+        { 1003, "Button", "&Sequential", 176, 130, 49, 10, BS_AUTORADIOBUTTON },
+        { 1005, "Static", "Valley Courier (R)", 7, 158, 150, 10, SS_SUNKEN },
+        { 1004, "Button", "&Next", 165, 155, 50, 14, 0 },
+        { -1, "Button", "", 7, 169, 265, 46, BS_GROUPBOX },
+        { -1, "Static", nullptr, 12, 176, 255, 10, 0 },
+        { -1, "Static", nullptr, 12, 187, 255, 24, 0 },
+    };
+    about([&](ui::Window& d) {
+        ui::check_layout(d.handle(), 279, 223, controls, true);
+        d.escape();
+    });
+}
+
+TEST_F(About, ShowsTheUsersAircraftAndPagesThroughTheListInOrder)
+{
+    field<uint32_t>(DIALOG_ACTIVE) = 0;
+    std::vector<std::string> titles, models;
+    std::string instructions;
+    bool zapped = false;
+    uint32_t during = 0;
+    about([&](ui::Window& d) {
+        during = field<uint32_t>(DIALOG_ACTIVE);
+        titles.push_back(d.text(IDC_ABOUT_TITLE));
+        models.push_back(modelled(d));
+        auto view = host->model_views.find(d.item(IDC_ABOUT_MODEL));
+        if (view != host->model_views.end() && view->second.record) {
+            const uint8_t* r = view->second.record;
+            static const uint8_t zero[16] = {};
+            zapped = memcmp(r + 2572, zero, 16) == 0 && memcmp(r + 2592, zero, 16) == 0;
+        }
+        d.click("&Sequential");
+        ui::until([&] { return d.text(IDC_ABOUT_INSTRUCTIONS).find("next aircraft in your collection") != std::string::npos; },
+                  "the instructions for the list order");
+        instructions = d.text(IDC_ABOUT_INSTRUCTIONS);
+        for (int i = 0; i < 3; ++i) {
+            titles.push_back(next(d));
+            // The model control follows at the next timer step.
+            ui::until([&] { return !modelled(d).empty() && titles.back().rfind(modelled(d), 0) == 0; },
+                      "the model control to follow");
+            models.push_back(modelled(d));
+        }
+        d.escape();
+    });
+    EXPECT_EQ(during, 1u);
+    EXPECT_EQ(field<uint32_t>(DIALOG_ACTIVE), 0u);
+    EXPECT_EQ(titles, (std::vector<std::string>{ "Valley Courier (R)", "Lakeside Floatplane (M)", "Ridge Racer (R)",
+                                                 "Kiv Trainer (R)" }))
+        << "the user's aircraft first, then the list's order, wrapping after the last";
+    EXPECT_EQ(models, (std::vector<std::string>{ "Valley Courier", "Lakeside Floatplane", "Ridge Racer", "Kiv Trainer" }));
+    EXPECT_TRUE(zapped) << "the record's two blocks are cleared before it is shown";
+    EXPECT_EQ(instructions, "Click &Next to view the next aircraft in your collection.");
+    EXPECT_EQ(style(), "1") << "Sequential chosen, closed with Escape";
+    EXPECT_TRUE(host->aircraft_lists.empty()) << "the list was handed back";
+    auto steps = host->calls("host_model_view");
+    ASSERT_FALSE(steps.empty());
+    EXPECT_EQ(steps.back().args[0], 2u) << "the model control is stopped before the box closes";
+}
+
+TEST_F(About, RandomNeverShowsTheSameAircraftTwiceInARow)
+{
+    std::vector<std::string> titles;
+    about([&](ui::Window& d) {
+        titles.push_back(d.text(IDC_ABOUT_TITLE));
+        for (int i = 0; i < 12; ++i) titles.push_back(next(d));
+        d.click("&Ok");
+    });
+    ASSERT_EQ(titles.size(), 13u);
+    for (size_t i = 1; i < titles.size(); ++i) EXPECT_NE(titles[i], titles[i - 1]) << "press " << i;
+    EXPECT_EQ(style(), "0") << "Random chosen, closed with Ok";
+}
+
+TEST_F(About, TheModelTurnsOneStepEveryTimerTick)
+{
+    int draws_before = 0, draws_after = 0;
+    about([&](ui::Window& d) {
+        draws_before = host->model_draws;
+        ui::until([&] { return host->model_steps >= 5; }, "five animation steps");
+        draws_after = host->model_draws;
+        d.escape();
+    });
+    int steps = 0;
+    for (const auto& c : host->calls("host_model_view"))
+        if (c.args[0] == 3) {
+            ++steps;
+            EXPECT_EQ(c.args[2], 0u) << "a step names the record, not the control";
+        }
+    EXPECT_GE(steps, 5);
+    EXPECT_GE(draws_after - draws_before, 5);
+}
+
+// Without the user's aircraft (no title, or a title not in the list) the first aircraft is shown,
+// and Next in list order goes on from the aircraft chosen last, also from an earlier opening.
+TEST_F(About, WithoutTheUsersAircraftTheFirstIsShown)
+{
+    write_config("[Main]\nSequentialAircraftDisplay=1\n");
+    start_with_menu();
+    std::vector<std::string> shown;
+    for (const char* user : { "", "A plane of another collection", "" }) {
+        host->user_aircraft_title = user;
+        about([&](ui::Window& d) {
+            shown.push_back(d.text(IDC_ABOUT_TITLE));
+            shown.push_back(next(d));
+            d.escape();
+        });
+    }
+    EXPECT_EQ(shown, (std::vector<std::string>{ "Kiv Trainer (R)", "Alpine Glider (M)", "Kiv Trainer (R)", "Valley Courier (R)",
+                                                "Kiv Trainer (R)", "Lakeside Floatplane (M)" }));
+}
+
+TEST_F(About, AnEmptyListShowsNothingAndNextDoesNothing)
+{
+    start_with_menu();
+    host->aircraft.clear();
+    std::string title = "?", after = "?";
+    about([&](ui::Window& d) {
+        title = d.text(IDC_ABOUT_TITLE);
+        after = next(d);
+        Sleep(150);   // timer ticks come and go
+        d.escape();
+    });
+    EXPECT_EQ(title, "");
+    EXPECT_EQ(after, "");
+    for (const auto& c : host->calls("host_model_view"))
+        EXPECT_EQ(c.args[0], 2u) << "nothing is shown or turned; the control is only stopped";
+    EXPECT_TRUE(host->aircraft_lists.empty());
+}
+
+TEST_F(About, ASingleAircraftInRandomOrderIsShownAgain)
+{
+    start_with_menu();
+    host->aircraft.resize(1);
+    std::vector<std::string> shown;
+    about([&](ui::Window& d) {
+        shown.push_back(d.text(IDC_ABOUT_TITLE));
+        shown.push_back(next(d));
+        shown.push_back(next(d));
+        d.escape();
+    });
+    EXPECT_EQ(shown, std::vector<std::string>(3, "Kiv Trainer (R)"));
+}
