@@ -193,6 +193,53 @@ static void save_flight(vantor::Host& host, const fs::path& dir)
     print_folders(dir);
 }
 
+// The Zavuz rules against the host's own commands, and three aircraft of the About box.
+static void rules_and_about(vantor::Host& host)
+{
+    auto options = [&] {
+        char text[64];
+        snprintf(text, sizeof text, "tactical display %u, option word 1 %u, option word 2 %u", host.situational[0],
+                 host.situational[1], host.situational[2]);
+        return std::string(text);
+    };
+    host.game_mode = 3;
+    host.event(0x40);
+    host.situational[0] = 1;
+    host.situational[1] = 1;
+    printf("\nThe host's situational options: %s\n", options().c_str());
+    printf("The pilot chooses &Views > Zavuz rules (the item the module added to the host's menu)\n");
+    host.choose({ "&Views", "Zavuz rules" });
+    printf("  the host shows \"%s\"; %s; padlock slammed %d time(s)\n", host.last_message.c_str(), options().c_str(),
+           host.padlock_slams);
+    printf("The host turns the tactical display on (command 0x1027a), then option word 1 (0x10299)\n");
+    host.carry_out(0x1027a);
+    host.carry_out(0x10299);
+    printf("  the rules turn them straight back off: %s\n", options().c_str());
+    printf("The pilot chooses Zavuz rules again\n");
+    host.choose({ "&Views", "Zavuz rules" });
+    printf("  the host shows \"%s\"; what was on before comes back: %s\n", host.last_message.c_str(), options().c_str());
+
+    printf("\nThe pilot opens &About Kiv Rivuror..., chooses Sequential and clicks Next twice\n");
+    std::string failure = ui::drive([&] { host.choose({ "&Kiv", "&About Kiv Rivuror..." }); }, [&] {
+        auto d = ui::wait_for("About Kiv Rivuror...");
+        printf("  shown first (the pilot's own aircraft): %s\n", d.text(1005).c_str());
+        d.click("&Sequential");
+        for (int i = 0; i < 2; ++i) {
+            const int steps = host.model_steps;
+            d.command(1004, BN_CLICKED);
+            ui::until([&] { return host.model_steps >= steps + 10; }, "the model to turn");
+            printf("  Next: %s, the model control turning it step by step (%d steps so far)\n", d.text(1005).c_str(),
+                   host.model_steps);
+        }
+        d.click("&Ok");
+        d.wait_closed();
+    });
+    if (!failure.empty()) printf("  the dialog did not go as planned: %s\n", failure.c_str());
+    char style[16];
+    GetPrivateProfileStringA("Main", "SequentialAircraftDisplay", "", style, sizeof style, ".\\Kiv_Weather.cfg");
+    printf("  the Style choice in Kiv_Weather.cfg: SequentialAircraftDisplay=%s\n", style);
+}
+
 // The host's text for a value of a type code, as the module shows it.
 static std::string value_text(vantor::Host& host, uint32_t value, uint32_t code)
 {
@@ -359,6 +406,7 @@ int main(int argc, char** argv)
     } else {
         session(host);
         flights(host, dir);
+        rules_and_about(host);
     }
 
     if (bits == 64) {

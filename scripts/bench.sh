@@ -6,7 +6,7 @@ export KIV_PRESET=windows-x64
 . "$top/scripts/wine-env.sh"
 kiv_wine_session
 cd "$top/build/windows-x64/bin"
-for b in tick_bench goto_bench flight_bench cockpit_bench; do
+for b in tick_bench goto_bench flight_bench cockpit_bench about_bench; do
   echo "== $b"
   "$WINE" "$b.exe" 2>&1 | tr -d '\r'
 done

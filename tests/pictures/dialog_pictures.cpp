@@ -114,6 +114,14 @@ int main(int argc, char** argv)
               d.type(7000, "121.5");
               d.focus(7000);
           } },
+        { "options.bmp", 0x810e, "Kiv Rivuror Options...", [](ui::Window& d) {
+              d.check(2001, true);
+              d.focus(2001);
+          } },
+        { "about.bmp", 0x810f, "About Kiv Rivuror...", [](ui::Window& d) {
+              d.click("&Sequential");
+              Sleep(700);   // the aircraft turns a while
+          } },
         { "goto.bmp", 0x820a, "Go to exact location...", [](ui::Window& d) {
               d.pick(5004, 0);
               d.type(5003, "52");
