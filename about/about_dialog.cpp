@@ -92,7 +92,7 @@ int __x_setplane(HWND dialog, HWND, int next)
     char text[260] = "";
     if (plane)
         snprintf(text, sizeof text, host_aircraft_is_r((char*)plane + R_BLOCK_OFFSET) ? "%.*s (R)" : "%.*s (M)",
-                 (int)sizeof text - 5, title_of(plane));
+                 (int)sizeof text - 1, title_of(plane));
     SetDlgItemTextA(dialog, IDC_ABOUT_TITLE, text);
     return 1;
 }
@@ -103,6 +103,17 @@ void __x_save_settings(void)
     snprintf(text, sizeof text, "%d", __g_sequential_display);
     WritePrivateProfileStringA("Main", "SequentialAircraftDisplay", text, __g_config_file);
     WritePrivateProfileStringA(NULL, NULL, NULL, __g_config_file);
+}
+
+// Gives the host back its list and stops the model; nothing is held after it.
+static void release_aircraft(HWND dialog, HWND model)
+{
+    host_model_view(MODEL_STOP, 0, model);
+    host_free_aircraft_list(&AircraftList);
+    AircraftList = 0;
+    AircraftListCount = 0;
+    Thisplane = 0;
+    KillTimer(dialog, ANIMATION_TIMER);
 }
 
 INT_PTR CALLBACK AboutDialogProc(HWND dialog, UINT message, WPARAM wparam, LPARAM)
@@ -126,12 +137,7 @@ INT_PTR CALLBACK AboutDialogProc(HWND dialog, UINT message, WPARAM wparam, LPARA
         switch (LOWORD(wparam)) {
         case IDOK:
         case IDCANCEL:
-            host_model_view(MODEL_STOP, 0, model);
-            host_free_aircraft_list(&AircraftList);
-            AircraftList = 0;
-            AircraftListCount = 0;
-            Thisplane = 0;
-            KillTimer(dialog, ANIMATION_TIMER);
+            release_aircraft(dialog, model);
             __x_save_settings();
             EndDialog(dialog, 1);
             return TRUE;
@@ -153,8 +159,17 @@ INT_PTR CALLBACK AboutDialogProc(HWND dialog, UINT message, WPARAM wparam, LPARA
         if (Thisplane)
             host_model_view(MODEL_STEP, Thisplane, 0);
         return TRUE;
+    case WM_DESTROY:
+        // Destroyed without Ok or Cancel (its owner went first): the list still goes back to the host.
+        if (AircraftList)
+            release_aircraft(dialog, model);
+        return FALSE;
     }
     return FALSE;
 }
 
-int __dlg_about(void) { return __x_run_dialog(IDD_ABOUT, AboutDialogProc); }
+int __dlg_about(void)
+{
+    __x_run_dialog(IDD_ABOUT, AboutDialogProc);
+    return 1;
+}

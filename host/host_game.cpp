@@ -331,7 +331,7 @@ static void op_padlock_release()
     H()->padlocked = false;
 }
 
-// The host's own procedure behind the fixed address.
+// The host's own procedure behind the fixed address, and its variants.
 static void padlock_slam()
 {
     Host* h = H();
@@ -339,7 +339,63 @@ static void padlock_slam()
     ++h->padlock_slams;
 }
 
-void Host::set_padlock(Padlock what)
+static LONG CALLBACK count_debug_exception(EXCEPTION_POINTERS* exception)
+{
+    if (exception->ExceptionRecord->ExceptionCode == DBG_PRINTEXCEPTION_C)
+        ++H()->debug_exceptions_seen;
+    return EXCEPTION_CONTINUE_SEARCH;
+}
+
+static void padlock_slam_talking()
+{
+    void* counter = AddVectoredExceptionHandler(0, count_debug_exception);
+    OutputDebugStringA("stand-in host: padlock slammed\n");
+    RemoveVectoredExceptionHandler(counter);
+    padlock_slam();
+}
+
+static void padlock_slam_noncontinuable()
+{
+    RaiseException(0xE0504C4B, EXCEPTION_NONCONTINUABLE, 0, nullptr);
+}
+
+// A frame with a handler of its own that only cleans up: told of the unwind, it counts it.
+extern "C" EXCEPTION_DISPOSITION __cdecl standin_padlock_cleanup(EXCEPTION_RECORD* record, void*, CONTEXT*, void*)
+{
+    if (record->ExceptionFlags & EXCEPTION_UNWINDING)
+        ++H()->padlock_cleanups;
+    return ExceptionContinueSearch;
+}
+
+extern "C" void standin_padlock_faulting_frame(void);
+#if defined(__i386__)
+asm(".text\n"
+    "_standin_padlock_faulting_frame:\n"
+    "    pushl $_standin_padlock_cleanup\n"
+    "    pushl %fs:0\n"
+    "    movl  %esp, %fs:0\n"
+    "    xorl  %eax, %eax\n"
+    "    movl  %eax, (%eax)\n"
+    "    popl  %fs:0\n"
+    "    addl  $4, %esp\n"
+    "    ret\n");
+#else
+asm(".text\n"
+    ".def standin_padlock_faulting_frame; .scl 2; .type 32; .endef\n"
+    ".seh_proc standin_padlock_faulting_frame\n"
+    "standin_padlock_faulting_frame:\n"
+    "    subq  $40, %rsp\n"
+    "    .seh_stackalloc 40\n"
+    "    .seh_endprologue\n"
+    "    .seh_handler standin_padlock_cleanup, @unwind\n"
+    "    xorl  %eax, %eax\n"
+    "    movl  %eax, (%rax)\n"
+    "    addq  $40, %rsp\n"
+    "    ret\n"
+    ".seh_endproc\n");
+#endif
+
+bool Host::set_padlock(Padlock what)
 {
     // The 64 KB region around the fixed address, kept for the process once it was had.
     static uint8_t* region;
@@ -347,27 +403,21 @@ void Host::set_padlock(Padlock what)
     if (what == Padlock::unmapped) {
         if (region) VirtualFree(region, 0, MEM_RELEASE);
         region = nullptr;
-        return;
+        return true;
     }
     if (!region)
         region = (uint8_t*)VirtualAlloc(base, 0x10000, MEM_RESERVE | MEM_COMMIT, PAGE_EXECUTE_READWRITE);
     if (region != base) {
         fprintf(stderr, "stand-in host: the padlock address %p cannot be had\n", (void*)PADLOCK_ADDRESS);
-        return;
+        return false;
     }
     uint8_t* code = (uint8_t*)PADLOCK_ADDRESS;
+    uintptr_t target = 0;
     switch (what) {
-    case Padlock::procedure: {   // mov eax/rax, padlock_slam; jmp eax/rax
-        const uintptr_t target = (uintptr_t)&padlock_slam;
-        uint8_t* at = code;
-        if (sizeof target == 8) *at++ = 0x48;
-        *at++ = 0xB8;
-        memcpy(at, &target, sizeof target);
-        at += sizeof target;
-        *at++ = 0xFF;
-        *at++ = 0xE0;
-        break;
-    }
+    case Padlock::procedure: target = (uintptr_t)&padlock_slam; break;
+    case Padlock::talking: target = (uintptr_t)&padlock_slam_talking; break;
+    case Padlock::noncontinuable: target = (uintptr_t)&padlock_slam_noncontinuable; break;
+    case Padlock::cleaning_up: target = (uintptr_t)&standin_padlock_faulting_frame; break;
     case Padlock::access_violation: {   // xor eax, eax; mov [eax/rax], eax
         const uint8_t fault[] = { 0x31, 0xC0, 0x89, 0x00, 0xC3 };
         memcpy(code, fault, sizeof fault);
@@ -381,7 +431,17 @@ void Host::set_padlock(Padlock what)
     case Padlock::unmapped:
         break;
     }
+    if (target) {   // mov eax/rax, target; jmp eax/rax
+        uint8_t* at = code;
+        if (sizeof target == 8) *at++ = 0x48;
+        *at++ = 0xB8;
+        memcpy(at, &target, sizeof target);
+        at += sizeof target;
+        *at++ = 0xFF;
+        *at++ = 0xE0;
+    }
     FlushInstructionCache(GetCurrentProcess(), code, 16);
+    return true;
 }
 
 // The host carries out its command, then its command hooks see it.

@@ -153,8 +153,16 @@ public:
     // padlock slam at its fixed address, and what is found there (host_game.cpp).
     bool padlocked = false;
     int padlock_slams = 0;
-    enum class Padlock { procedure, access_violation, illegal_instruction, unmapped };
-    void set_padlock(Padlock what);
+    // procedure: the sound one. talking: it also writes to the debug channel, which raises an exception
+    // and handles it inside (counted in debug_exceptions_seen). The rest fault: an access violation,
+    // an illegal instruction, a noncontinuable exception raised, an access violation in a frame with a
+    // handler that cleans up when the frame is unwound (counted in padlock_cleanups), or nothing
+    // mapped at the address.
+    enum class Padlock { procedure, talking, access_violation, illegal_instruction, noncontinuable, cleaning_up,
+                         unmapped };
+    int debug_exceptions_seen = 0;
+    int padlock_cleanups = 0;
+    bool set_padlock(Padlock what);   // false: the fixed address could not be had
     static const uintptr_t PADLOCK_ADDRESS = 0x2063EDF0;
     // A host command carried out by the host, then reported to the command hooks as the host does.
     void carry_out(uint32_t command);

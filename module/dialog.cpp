@@ -1,6 +1,7 @@
 #include "dialog.h"
 #include "host.h"
 #include "globals.h"
+#include "../common/debug.h"
 
 int __x_run_dialog(int resource, DLGPROC procedure)
 {
@@ -9,5 +10,7 @@ int __x_run_dialog(int resource, DLGPROC procedure)
     dialog_active = 1;
     INT_PTR result = DialogBoxParamA(__g_modinstance, MAKEINTRESOURCEA(resource), __g_simhwnd, procedure, 0);
     dialog_active = noted;
+    if (result == -1)
+        __x_dbg("Kiv_Weather: dialog %d could not be opened, RC(%X)\n", resource, (unsigned)GetLastError());
     return (int)result;
 }

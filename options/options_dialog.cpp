@@ -66,4 +66,8 @@ INT_PTR CALLBACK OptionsDialogProc(HWND dialog, UINT message, WPARAM wparam, LPA
     return FALSE;
 }
 
-int __dlg_options(void) { return __x_run_dialog(IDD_OPTIONS, OptionsDialogProc); }
+int __dlg_options(void)
+{
+    __x_run_dialog(IDD_OPTIONS, OptionsDialogProc);
+    return 1;
+}

@@ -15,27 +15,26 @@ void (*__g_padlock_slam_proc)(void) = (void (*)(void))(uintptr_t)0x2063EDF0u;
 
 // ---- the guarded call ----
 //
-// GCC has no __try/__except. In 32-bit code the guard is a frame-based handler registered on the
-// stack (FS:[0]) for the duration of the call: the procedure's own handlers, below it, see its
-// exceptions first, and only what they leave unhandled reaches the guard, which resumes execution
-// in the guard's own frame with the procedure's frames abandoned. In 64-bit code, where frames are
-// described by tables the compiler would have to write, it is a vectored handler, added for the
-// call only, that acts on exceptions of this thread while the call runs and resumes at the registers
-// captured just before the call.
+// GCC has no __try/__except; the guard is built as that compiler would build it. The guarded call
+// runs in a frame with an exception handler of its own, so the procedure's own handlers, nearer the
+// fault, see its exceptions first and only what they leave unhandled reaches the guard. The guard
+// then unwinds the procedure's frames (their termination handlers run) and resumes in its own frame,
+// where the call returns 0. It never hands an exception back to the dispatcher to be continued, so a
+// noncontinuable exception is absorbed as well.
+//
+// 32-bit: the handler is registered on the stack (FS:[0]) for the call's duration.
+// 64-bit: the guarded function's unwind data names the handler (.seh_handler).
 
 #if defined(__i386__)
 // kiv_call_guarded pushes, below its return address: the caller's EBP, EBX, ESI, EDI, then the
-// registration record {previous, handler}. The handler resumes at kiv_guard_resume with ESP at the
-// record and EBP at the saved EBP, which unregisters and returns 0.
-extern "C" void kiv_guard_resume(void);
-extern "C" EXCEPTION_DISPOSITION __cdecl kiv_guard_handler(EXCEPTION_RECORD* record, void* frame, CONTEXT* context, void*)
+// registration record {previous, handler}. kiv_guard_leave unwinds down to that record, then resumes
+// at kiv_guard_resume with ESP at the record and EBP at the saved EBP, which unregisters and returns 0.
+extern "C" void kiv_guard_leave(void* frame, EXCEPTION_RECORD* record) __attribute__((noreturn));
+extern "C" EXCEPTION_DISPOSITION __cdecl kiv_guard_handler(EXCEPTION_RECORD* record, void* frame, CONTEXT*, void*)
 {
     if (record->ExceptionFlags & (EXCEPTION_UNWINDING | EXCEPTION_EXIT_UNWIND))
         return ExceptionContinueSearch;
-    context->Esp = (DWORD)(uintptr_t)frame;
-    context->Ebp = (DWORD)(uintptr_t)frame + 20;
-    context->Eip = (DWORD)(uintptr_t)&kiv_guard_resume;
-    return ExceptionContinueExecution;
+    kiv_guard_leave(frame, record);
 }
 
 asm(".text\n"
@@ -52,7 +51,6 @@ asm(".text\n"
     "    call  *8(%ebp)\n"
     "    movl  $1, %eax\n"
     "    jmp   1f\n"
-    ".globl _kiv_guard_resume\n"
     "_kiv_guard_resume:\n"
     "    xorl  %eax, %eax\n"
     "1:  popl  %fs:0\n"
@@ -61,38 +59,50 @@ asm(".text\n"
     "    popl  %esi\n"
     "    popl  %ebx\n"
     "    popl  %ebp\n"
-    "    ret\n");
+    "    ret\n"
+    "\n"
+    ".globl _kiv_guard_leave\n"
+    "_kiv_guard_leave:\n"
+    "    movl  4(%esp), %ebx\n"          // the guard's registration record
+    "    movl  8(%esp), %eax\n"
+    "    pushl $0\n"
+    "    pushl %eax\n"
+    "    pushl $2f\n"
+    "    pushl %ebx\n"
+    "    call  _RtlUnwind@16\n"          // every handler below the record is told and removed
+    "2:  movl  %ebx, %esp\n"
+    "    leal  20(%ebx), %ebp\n"
+    "    cld\n"
+    "    jmp   _kiv_guard_resume\n");
 #else
-static CONTEXT __m_guard_context;
-static volatile LONG __m_guard_faulted;
-static volatile DWORD __m_guard_thread;
-
-static LONG CALLBACK guard_vectored(EXCEPTION_POINTERS* exception)
+extern "C" char kiv_guard_resume[];
+extern "C" EXCEPTION_DISPOSITION kiv_guard_handler(EXCEPTION_RECORD* record, void* frame, CONTEXT* context,
+                                                  DISPATCHER_CONTEXT* dispatch)
 {
-    if (__m_guard_thread != GetCurrentThreadId())
-        return EXCEPTION_CONTINUE_SEARCH;
-    __m_guard_thread = 0;
-    __m_guard_faulted = 1;
-    *exception->ContextRecord = __m_guard_context;
-    return EXCEPTION_CONTINUE_EXECUTION;
+    if (record->ExceptionFlags & EXCEPTION_UNWIND)
+        return ExceptionContinueSearch;
+    RtlUnwindEx(frame, kiv_guard_resume, record, 0, context, dispatch->HistoryTable);
+    return ExceptionContinueSearch;   // not reached: the unwind resumes at kiv_guard_resume
 }
 
-__attribute__((noinline)) int kiv_call_guarded(void (*procedure)(void))
-{
-    static void* volatile handler;
-    __m_guard_faulted = 0;
-    RtlCaptureContext(&__m_guard_context);
-    if (!__m_guard_faulted) {
-        handler = AddVectoredExceptionHandler(1, guard_vectored);
-        __m_guard_thread = GetCurrentThreadId();
-        procedure();
-        __m_guard_thread = 0;
-    }
-    if (handler)
-        RemoveVectoredExceptionHandler(handler);
-    handler = 0;
-    return __m_guard_faulted ? 0 : 1;
-}
+asm(".text\n"
+    ".globl _Z16kiv_call_guardedPFvvE\n"
+    ".def _Z16kiv_call_guardedPFvvE; .scl 2; .type 32; .endef\n"
+    ".seh_proc _Z16kiv_call_guardedPFvvE\n"
+    "_Z16kiv_call_guardedPFvvE:\n"
+    "    subq  $40, %rsp\n"
+    "    .seh_stackalloc 40\n"
+    "    .seh_endprologue\n"
+    "    .seh_handler kiv_guard_handler, @except\n"
+    "    call  *%rcx\n"
+    "    movl  $1, %eax\n"
+    "    jmp   1f\n"
+    ".globl kiv_guard_resume\n"
+    "kiv_guard_resume:\n"
+    "    xorl  %eax, %eax\n"
+    "1:  addq  $40, %rsp\n"
+    "    ret\n"
+    ".seh_endproc\n");
 #endif
 
 int __x_padlock_slam(void)

@@ -122,8 +122,18 @@ TEST_F(About, RandomNeverShowsTheSameAircraftTwiceInARow)
     EXPECT_EQ(style(), "0") << "Random chosen, closed with Ok";
 }
 
+static UINT g_timer_period;
+static UINT_PTR WINAPI recording_SetTimer(HWND window, UINT_PTR id, UINT period, TIMERPROC procedure)
+{
+    g_timer_period = period;
+    return SetTimer(window, id, period, procedure);
+}
+
 TEST_F(About, TheModelTurnsOneStepEveryTimerTick)
 {
+    start_with_menu();
+    g_timer_period = 0;
+    ASSERT_TRUE(intercept::patch_import(host->module(), "user32.dll", "SetTimer", (void*)&recording_SetTimer));
     int draws_before = 0, draws_after = 0;
     about([&](ui::Window& d) {
         draws_before = host->model_draws;
@@ -139,6 +149,7 @@ TEST_F(About, TheModelTurnsOneStepEveryTimerTick)
         }
     EXPECT_GE(steps, 5);
     EXPECT_GE(draws_after - draws_before, 5);
+    EXPECT_EQ(g_timer_period, 50u) << "milliseconds between steps";
 }
 
 // Without the user's aircraft (no title, or a title not in the list) the first aircraft is shown,
@@ -190,4 +201,57 @@ TEST_F(About, ASingleAircraftInRandomOrderIsShownAgain)
         d.escape();
     });
     EXPECT_EQ(shown, std::vector<std::string>(3, "Kiv Trainer (R)"));
+}
+
+// A title is shown with its mark in 260 bytes: a title of 255 characters keeps the mark whole, a
+// longer one is cut at 259 characters with the mark.
+TEST_F(About, LongTitlesAreCutWithTheirMark)
+{
+    start_with_menu();
+    const std::string t255(255, 'K'), t258(258, 'L');
+    host->aircraft.resize(2);
+    host->aircraft[0].title = t255;
+    host->aircraft[1].title = t258;
+    host->user_aircraft_title = "";
+    write_config("[Main]\nSequentialAircraftDisplay=1\n");
+    std::vector<std::string> shown;
+    about([&](ui::Window& d) {
+        shown.push_back(d.text(IDC_ABOUT_TITLE));
+        shown.push_back(next(d));
+        d.escape();
+    });
+    EXPECT_EQ(shown, (std::vector<std::string>{ t255 + " (R)", t258 + " " }));
+}
+
+// The box may go without Ok or Cancel, when its owner is destroyed: the host still gets its list back
+// and nothing is left turning.
+TEST_F(About, TheListGoesBackWhenTheOwnerIsDestroyed)
+{
+    start_with_menu();
+    about([&](ui::Window&) {
+        ui::until([&] { return host->model_steps >= 1; }, "the model turning");
+        PostMessageA(host->main_window(), WM_CLOSE, 0, 0);
+    });
+    EXPECT_FALSE(IsWindow(host->main_window()));
+    EXPECT_TRUE(host->aircraft_lists.empty()) << "the list was handed back";
+    const int steps = host->model_steps;
+    Sleep(150);
+    EXPECT_EQ(host->model_steps, steps);
+}
+
+// A box that cannot be built (here the model control's class is missing) is logged, and the host's
+// dialog flag is as it was.
+TEST_F(About, ABoxThatCannotBeBuiltIsLogged)
+{
+    write_config("[Main]\nEnableDebug=1\n");
+    start_with_menu();
+    ASSERT_TRUE(UnregisterClassA("VNTDLG3D", GetModuleHandleA(NULL)));
+    field<uint32_t>(DIALOG_ACTIVE) = 0;
+    intercept::reset();
+    EXPECT_TRUE(host->choose({ "&Kiv", "&About Kiv Rivuror..." }));
+    EXPECT_EQ(field<uint32_t>(DIALOG_ACTIVE), 0u);
+    EXPECT_TRUE(host->aircraft_lists.empty());
+    ASSERT_EQ(intercept::debug_lines().size(), 1u);
+    EXPECT_NE(intercept::debug_lines()[0].find("dialog 101 could not be opened"), std::string::npos)
+        << intercept::debug_lines()[0];
 }

@@ -197,6 +197,7 @@ TEST_F(Zavuz, MenuItemFollowsTheRulesAndTheMode)
             if (call.args[0] == 0xd100) states.push_back(call.args[1]);
         EXPECT_EQ(states, c.states) << "mode " << c.mode;
         EXPECT_EQ(host->item_state(0xd100).grayed, c.grayed) << "mode " << c.mode;
+        EXPECT_EQ(host->item_state(0xd100).checked, c.checked) << "mode " << c.mode;
     }
 }
 
@@ -249,33 +250,68 @@ TEST_F(Zavuz, WithoutTheHostsOptionsOnlyTheSwitchChanges)
     for (const auto& c : host->calls("host_set_menu_item_state"))
         if (c.args[0] == 0xd100 && first.empty()) first = c.args;
     EXPECT_EQ(first, (std::vector<uint64_t>{ 0xd100, 1 })) << "the rules are on";
+    // Off again while the host has no record: nothing is shown, nothing is turned back on.
+    host->situational_present = false;
+    host->situational[0] = 0;
+    host->clear_journal();
+    choose_rules();
+    EXPECT_TRUE(host->calls("host_show_message").empty());
+    EXPECT_TRUE(host->calls("host_show_tactical_display").empty());
+    host->event(0x40);
+    first.clear();
+    for (const auto& c : host->calls("host_set_menu_item_state"))
+        if (c.args[0] == 0xd100 && first.empty()) first = c.args;
+    EXPECT_EQ(first, (std::vector<uint64_t>{ 0xd100, 0 })) << "the rules are off";
 }
 
 // The host's padlock procedure may fault: the fault is absorbed, the procedure is never called again
-// in the run, and the rest of the rules carry on.
+// in the run, and the rest of the rules carry on. Each run first shows that the procedure is reached.
 TEST_F(Zavuz, APadlockProcedureThatFaultsIsAbsorbedAndNotCalledAgain)
 {
-    const vantor::Host::Padlock faults[] = { vantor::Host::Padlock::access_violation,
-                                             vantor::Host::Padlock::illegal_instruction,
-                                             vantor::Host::Padlock::unmapped };
-    for (auto fault : faults) {
+    using Padlock = vantor::Host::Padlock;
+    const struct {
+        const char* name;
+        Padlock fault;
+        int cleanups;   // the procedure's own frame is told of the unwind
+    } cases[] = { { "access violation", Padlock::access_violation, 0 },
+                  { "illegal instruction", Padlock::illegal_instruction, 0 },
+                  { "noncontinuable exception", Padlock::noncontinuable, 0 },
+                  { "fault in a frame that cleans up", Padlock::cleaning_up, 1 },
+                  { "nothing at the address", Padlock::unmapped, 0 } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         host.reset();
         host = std::make_unique<vantor::Host>(dir);
-        host->set_padlock(fault);
+        ASSERT_TRUE(host->set_padlock(Padlock::procedure));
         start_with_menu();
-        host->situational[0] = 1;
         choose_rules();
-        EXPECT_EQ(host->situational[0], 0u) << "the rules carried on";
-        EXPECT_EQ(host->last_message, "Zavuz rules set.");
-        EXPECT_EQ(host->padlock_slams, 0);
-        // The procedure is sound again, but the module no longer calls it.
-        host->set_padlock(vantor::Host::Padlock::procedure);
+        ASSERT_EQ(host->padlock_slams, 1) << "the procedure is reached";
+        ASSERT_TRUE(host->set_padlock(c.fault));
         host->carry_out(0x10294);
-        EXPECT_EQ(host->calls("host_padlock_release").size(), 2u);
-        EXPECT_EQ(host->padlock_slams, 0) << "never called again in this run";
+        EXPECT_EQ(host->padlock_slams, 1);
+        EXPECT_EQ(host->padlock_cleanups, c.cleanups);
         host->carry_out(0x1027a);
-        EXPECT_EQ(host->situational[0], 0u) << "the rules still answer";
+        EXPECT_EQ(host->situational[0], 0u) << "the rules carry on";
+        // The procedure is sound again, but the module no longer calls it.
+        ASSERT_TRUE(host->set_padlock(Padlock::procedure));
+        host->carry_out(0x10295);
+        EXPECT_EQ(host->calls("host_padlock_release").size(), 3u);
+        EXPECT_EQ(host->padlock_slams, 1) << "never called again in this run";
+        choose_rules();
+        EXPECT_EQ(host->last_message, "Zavuz rules cleared.");
         stop();
-        host->set_padlock(vantor::Host::Padlock::procedure);
     }
+}
+
+// An exception the procedure raises and handles itself is no fault: the guard sees only what the
+// procedure leaves unhandled.
+TEST_F(Zavuz, APadlockProcedureThatHandlesItsOwnExceptionIsNoFault)
+{
+    ASSERT_TRUE(host->set_padlock(vantor::Host::Padlock::talking));
+    start_with_menu();
+    choose_rules();
+    host->carry_out(0x10294);
+    EXPECT_EQ(host->debug_exceptions_seen, 2) << "the debug channel raised its exception each time";
+    EXPECT_EQ(host->padlock_slams, 2) << "and the procedure ran to its end each time";
+    stop();
 }

@@ -43,6 +43,10 @@ void check_layout(HWND h, int cx, int cy, const std::vector<ControlSpec>& contro
             snprintf(bits, sizeof bits, ": style %08lX lacks %08lX", (unsigned long)st, (unsigned long)(e.style & ~WS_BORDER & ~st));
             throw Failure(where + bits);
         }
+        // The kind of a button or a static is a number, not bits: a push button (0) is no default one.
+        const DWORD kind = _stricmp(e.cls, "Button") == 0 ? BS_TYPEMASK : _stricmp(e.cls, "Static") == 0 ? SS_TYPEMASK : 0;
+        if ((st & kind) != (e.style & kind))
+            throw Failure(where + ": kind " + std::to_string(st & kind) + ", template " + std::to_string(e.style & kind));
         if ((e.style & WS_BORDER) && !(st & WS_BORDER) && !(GetWindowLongA(c, GWL_EXSTYLE) & WS_EX_CLIENTEDGE))
             throw Failure(where + ": no border");
         // Within a pixel: a combo box rounds its width on its own.

@@ -12,7 +12,8 @@ struct ControlSpec {
     const char* cls;     // window class, compared without regard to case
     const char* text;    // null: not compared
     int x, y, cx, cy;    // dialog units; cx or cy < 0: not compared (a combo box, an icon size themselves)
-    DWORD style;         // bits that must be set (a border may be drawn as a client edge instead)
+    DWORD style;         // bits that must be set (a border may be drawn as a client edge instead); for a
+                         // button or a static, its kind (the low bits) exactly
 };
 
 // Throws ui::Failure naming the first difference. The dialog must have a caption, and a system menu
