@@ -41,12 +41,8 @@ static LRESULT CALLBACK before_dispatch(int code, WPARAM wp, LPARAM lp)
 int main(int argc, char** argv)
 {
     g_steps = argc > 1 ? atoi(argv[1]) : 500;
-    char exe[MAX_PATH];
-    GetModuleFileNameA(NULL, exe, MAX_PATH);
-    std::filesystem::path bin = std::filesystem::path(exe).parent_path();
-    std::filesystem::path dir = bin / "bench-about";
-    std::filesystem::create_directories(dir);
-    SetCurrentDirectoryA(dir.string().c_str());
+    const std::filesystem::path bin = program_folder();
+    const std::filesystem::path dir = enter_host_directory("bench-about");
 
     vantor::Host host(dir.string());
     ShowWindow(host.main_window(), SW_SHOW);

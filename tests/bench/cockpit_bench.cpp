@@ -49,12 +49,8 @@ static int32_t record_back(void* record)
 int main(int argc, char** argv)
 {
     g_keys = argc > 1 ? atoi(argv[1]) : 2000;
-    char exe[MAX_PATH];
-    GetModuleFileNameA(NULL, exe, MAX_PATH);
-    std::filesystem::path bin = std::filesystem::path(exe).parent_path();
-    std::filesystem::path dir = bin / "bench-cockpit";
-    std::filesystem::create_directories(dir);
-    SetCurrentDirectoryA(dir.string().c_str());
+    const std::filesystem::path bin = program_folder();
+    const std::filesystem::path dir = enter_host_directory("bench-cockpit");
 
     vantor::Host host(dir.string());
     uint8_t position[36];

@@ -3,7 +3,26 @@
 #pragma once
 #include "vantor_host.h"
 #include <algorithm>
+#include <filesystem>
 #include <vector>
+
+// The benchmark program's folder, which holds the module copy in MODULES.
+inline std::filesystem::path program_folder()
+{
+    char exe[MAX_PATH];
+    GetModuleFileNameA(NULL, exe, MAX_PATH);
+    return std::filesystem::path(exe).parent_path();
+}
+
+// A host directory of the benchmark's own beside the program, made the working directory (where the
+// configuration file lives).
+inline std::filesystem::path enter_host_directory(const char* name)
+{
+    std::filesystem::path dir = program_folder() / name;
+    std::filesystem::create_directories(dir);
+    SetCurrentDirectoryA(dir.string().c_str());
+    return dir;
+}
 
 inline double now_us()
 {

@@ -151,9 +151,7 @@ static void startup_pass(const fs::path& bin, int rounds)
 int main(int argc, char** argv)
 {
     const int rounds = argc > 1 ? atoi(argv[1]) : 5;
-    char exe[MAX_PATH];
-    GetModuleFileNameA(NULL, exe, MAX_PATH);
-    const fs::path bin = fs::path(exe).parent_path();
+    const fs::path bin = program_folder();
     select_flight(bin, 1024, rounds);
     select_flight(bin, 4096, rounds);
     startup_pass(bin, rounds * 4);

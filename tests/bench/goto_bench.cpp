@@ -9,12 +9,8 @@
 int main(int argc, char** argv)
 {
     const int rounds = argc > 1 ? atoi(argv[1]) : 21;
-    char exe[MAX_PATH];
-    GetModuleFileNameA(NULL, exe, MAX_PATH);
-    std::filesystem::path bin = std::filesystem::path(exe).parent_path();
-    std::filesystem::path dir = bin / "bench-host";
-    std::filesystem::create_directories(dir);
-    SetCurrentDirectoryA(dir.string().c_str());
+    const std::filesystem::path bin = program_folder();
+    const std::filesystem::path dir = enter_host_directory("bench-host");
 
     std::string section;
     for (int i = 0; i < 128; ++i) {
