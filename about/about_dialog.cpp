@@ -99,9 +99,7 @@ int __x_setplane(HWND dialog, HWND, int next)
 
 void __x_save_settings(void)
 {
-    char text[16];
-    snprintf(text, sizeof text, "%d", __g_sequential_display);
-    WritePrivateProfileStringA("Main", "SequentialAircraftDisplay", text, __g_config_file);
+    kiv_write_setting("SequentialAircraftDisplay", __g_sequential_display);
     WritePrivateProfileStringA(NULL, NULL, NULL, __g_config_file);
 }
 

@@ -123,20 +123,35 @@ static int check_adf(HWND dialog, int id, uint32_t* v)
 }
 static int check_transponder(HWND dialog, int id, uint32_t* v) { return kiv_parse_field(dialog, id, VALUE_BCD4, v); }
 
+// Each field with the 16-bit host field it shows and stores, in the order they are filled and stored.
 struct Field {
     int id;
+    unsigned offset;
     int (*check)(HWND, int, uint32_t*);
-    uint32_t code;          // the type code the accepted value is shown with; 0: "%03d"
+    uint32_t code;          // the type code the value is shown with; 0: "%03d"
     const char* message;
 };
 static const Field FIELDS[] = {
-    { NAV1_FREQUENCY, check_nav_frequency, VALUE_NAV_FREQUENCY, "You must enter a value between 108.00 and 117.95" },
-    { NAV1_OBS, check_obs, 0, "You must enter a value between 1 and 360" },
-    { NAV2_FREQUENCY, check_nav_frequency, VALUE_NAV_FREQUENCY, "You must enter a value between 108.00 and 117.95" },
-    { NAV2_OBS, check_obs, 0, "You must enter a value between 1 and 360" },
-    { ADF_FREQUENCY, check_adf, VALUE_BCD4, "You must enter a value between 200 and 999" },
-    { TRANSPONDER, check_transponder, VALUE_BCD4, "You must enter a value between 0000 and 7777" },
+    { NAV1_FREQUENCY, HOST_NAV1_FREQUENCY, check_nav_frequency, VALUE_NAV_FREQUENCY,
+      "You must enter a value between 108.00 and 117.95" },
+    { NAV1_OBS, HOST_NAV1_OBS, check_obs, 0, "You must enter a value between 1 and 360" },
+    { NAV2_FREQUENCY, HOST_NAV2_FREQUENCY, check_nav_frequency, VALUE_NAV_FREQUENCY,
+      "You must enter a value between 108.00 and 117.95" },
+    { NAV2_OBS, HOST_NAV2_OBS, check_obs, 0, "You must enter a value between 1 and 360" },
+    { ADF_FREQUENCY, HOST_ADF_FREQUENCY, check_adf, VALUE_BCD4, "You must enter a value between 200 and 999" },
+    { TRANSPONDER, HOST_TRANSPONDER, check_transponder, VALUE_BCD4, "You must enter a value between 0000 and 7777" },
 };
+
+static void show(HWND dialog, const Field& f, uint32_t v)
+{
+    if (f.code) {
+        kiv_format_field(dialog, f.id, &v, f.code);
+    } else {
+        char text[16];
+        snprintf(text, sizeof text, "%03d", (int)v);
+        SetDlgItemTextA(dialog, f.id, text);
+    }
+}
 
 static const Field* field_of(int id)
 {
@@ -156,13 +171,7 @@ static int validate(HWND dialog, WPARAM wparam)
     uint32_t v;
     if (!f->check(dialog, id, &v))
         return kiv_refuse(dialog, CAPTION, "%s", f->message);
-    if (f->code) {
-        kiv_format_field(dialog, id, &v, f->code);
-    } else {
-        char text[16];
-        snprintf(text, sizeof text, "%03d", (int)v);
-        SetDlgItemTextA(dialog, id, text);
-    }
+    show(dialog, *f, v);
     return 1;
 }
 
@@ -177,21 +186,8 @@ int __x_nav_radios_init(HWND dialog)
 {
     for (int radio = 0; radio < RADIOS; ++radio)
         __x_nav_radios_clear_data(dialog, radio);
-    struct { int id; unsigned offset; uint32_t code; } shown[] = {
-        { NAV1_FREQUENCY, HOST_NAV1_FREQUENCY, VALUE_NAV_FREQUENCY }, { NAV1_OBS, HOST_NAV1_OBS, 0 },
-        { NAV2_FREQUENCY, HOST_NAV2_FREQUENCY, VALUE_NAV_FREQUENCY }, { NAV2_OBS, HOST_NAV2_OBS, 0 },
-        { ADF_FREQUENCY, HOST_ADF_FREQUENCY, VALUE_BCD4 },            { TRANSPONDER, HOST_TRANSPONDER, VALUE_BCD4 },
-    };
-    for (const auto& s : shown) {
-        uint32_t v = host_field<uint16_t>(s.offset);
-        if (s.code) {
-            kiv_format_field(dialog, s.id, &v, s.code);
-        } else {
-            char text[16];
-            snprintf(text, sizeof text, "%03d", (int)v);
-            SetDlgItemTextA(dialog, s.id, text);
-        }
-    }
+    for (const Field& f : FIELDS)
+        show(dialog, f, host_field<uint16_t>(f.offset));
     __g_hwnd = dialog;
     for (int radio = 0; radio < RADIOS; ++radio)
         update(dialog, radio);
@@ -216,17 +212,13 @@ static int refused_at_ok(HWND dialog)
 
 int __x_nav_radios_set_globals(HWND dialog)
 {
-    struct { int id; unsigned offset; } stored[] = {
-        { NAV1_FREQUENCY, HOST_NAV1_FREQUENCY }, { NAV1_OBS, HOST_NAV1_OBS }, { NAV2_FREQUENCY, HOST_NAV2_FREQUENCY },
-        { NAV2_OBS, HOST_NAV2_OBS },             { ADF_FREQUENCY, HOST_ADF_FREQUENCY }, { TRANSPONDER, HOST_TRANSPONDER },
-    };
-    for (const auto& s : stored) {
+    for (const Field& f : FIELDS) {
         uint32_t v;
-        if (!field_of(s.id)->check(dialog, s.id, &v))
+        if (!f.check(dialog, f.id, &v))
             continue;
-        if (s.id == ADF_FREQUENCY)
+        if (f.id == ADF_FREQUENCY)
             host_field<uint16_t>(HOST_ADF_FREQUENCY_EXTRA) = 0;
-        host_field<uint16_t>(s.offset) = (uint16_t)v;
+        host_field<uint16_t>(f.offset) = (uint16_t)v;
     }
     return 1;
 }

@@ -195,14 +195,17 @@ int __x_flight_comparetitle(const void* a, const void* b)
 
 // Shows the description of the entry behind list position `at` and lets Delete act only on a flight
 // that may be deleted. No entry there: no description, Delete off.
+FlightEntry* __x_flight_at(HWND dialog, LRESULT at)
+{
+    if (at == LB_ERR)
+        return 0;
+    LRESULT data = SendDlgItemMessageA(dialog, IDC_FLIGHT_LIST, LB_GETITEMDATA, (WPARAM)at, 0);
+    return data == LB_ERR ? 0 : __x_flight_entry((uintptr_t)data);
+}
+
 void __x_flight_show(HWND dialog, LRESULT at)
 {
-    FlightEntry* e = 0;
-    if (at != LB_ERR) {
-        LRESULT data = SendDlgItemMessageA(dialog, IDC_FLIGHT_LIST, LB_GETITEMDATA, (WPARAM)at, 0);
-        if (data != LB_ERR)
-            e = __x_flight_entry((uintptr_t)data);
-    }
+    FlightEntry* e = __x_flight_at(dialog, at);
     SetDlgItemTextA(dialog, IDC_FLIGHT_DESCRIPTION, e ? e->description : "");
     HWND button = GetDlgItem(dialog, IDC_FLIGHT_DELETE);
     const BOOL deletable = e && e->protected_ != 1;

@@ -33,6 +33,7 @@ int  __x_flight_addentry(const char* container, WIN32_FIND_DATAA* found);
 int  __x_flight_comparetitle(const void* a, const void* b);
 int  __x_flight_cleanup(HWND dialog);
 FlightEntry* __x_flight_entry(uintptr_t index);   // the catalogue's entry at index, or null
+FlightEntry* __x_flight_at(HWND dialog, LRESULT at);   // the entry behind a list position, or null
 // Shows the description of the flight at a list position and lets Delete act only when that flight
 // may be deleted (nothing there: no description, Delete off).
 void __x_flight_show(HWND dialog, LRESULT at);

@@ -13,14 +13,10 @@
 static FlightEntry* selected(HWND dialog, LRESULT* at)
 {
     LRESULT sel = SendDlgItemMessageA(dialog, IDC_FLIGHT_LIST, LB_GETCURSEL, 0, 0);
-    if (sel == LB_ERR)
-        return 0;
-    LRESULT data = SendDlgItemMessageA(dialog, IDC_FLIGHT_LIST, LB_GETITEMDATA, (WPARAM)sel, 0);
-    if (data == LB_ERR)
-        return 0;
-    if (at)
+    FlightEntry* e = __x_flight_at(dialog, sel);
+    if (e && at)
         *at = sel;
-    return __x_flight_entry((uintptr_t)data);
+    return e;
 }
 
 int __x_flight_lbn_selchange(HWND dialog)
@@ -130,10 +126,9 @@ static void leave_flight_change(const FlightChange& noted)
 int __dlg_flight_select(void)
 {
     const FlightChange noted = enter_flight_change();
-    INT_PTR result = DialogBoxParamA(__g_modinstance, MAKEINTRESOURCEA(IDD_FLIGHT_SELECT), __g_simhwnd,
-                                     FlightSelectDialogProc, 0);
+    const int result = __x_run_dialog(IDD_FLIGHT_SELECT, FlightSelectDialogProc);
     leave_flight_change(noted);
-    return (int)result;
+    return result;
 }
 
 int __x_flight_save(HWND dialog)

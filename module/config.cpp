@@ -1,6 +1,7 @@
 // Settings of the configuration file, read once at start.
 #include "globals.h"
 #include "../common/debug.h"
+#include <stdio.h>
 #include <string.h>
 
 const char* __g_config_file = ".\\Kiv_Weather.cfg";
@@ -27,4 +28,11 @@ void __x_getconfigurationinformation(const char* file)
     __g_sequential_display = read_switch(file, "Main", "SequentialAircraftDisplay", "FALSE");
     __g_load_zavuz = read_switch(file, "Main", "LoadZavuz", "TRUE");
     __g_change_display_for_builder = read_switch(file, "MissionBuilder", "ChangeDisplay", "FALSE");
+}
+
+void kiv_write_setting(const char* key, int value)
+{
+    char text[16];
+    snprintf(text, sizeof text, "%d", value);
+    WritePrivateProfileStringA("Main", key, text, __g_config_file);
 }

@@ -21,6 +21,8 @@ extern int __g_load_zavuz;
 extern int __g_change_display_for_builder;
 
 void __x_getconfigurationinformation(const char* file);
+// Writes a setting of section "Main" as a number ("%d"); the caller flushes.
+void kiv_write_setting(const char* key, int value);
 
 // Hook procedures registered at start.
 void __f_trap_14(uintptr_t code, uintptr_t param);

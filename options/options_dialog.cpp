@@ -8,36 +8,26 @@
 #include "../module/menu.h"
 #include "../common/debug.h"
 #include "../resources/resource.h"
-#include <stdio.h>
 
 static int checked(HWND dialog, int id) { return IsDlgButtonChecked(dialog, id) == BST_CHECKED ? 1 : 0; }
-
-static void write_switch(const char* key, int value)
-{
-    char text[16];
-    snprintf(text, sizeof text, "%d", value);
-    WritePrivateProfileStringA("Main", key, text, __g_config_file);
-}
 
 int __x_processoptions(HWND dialog)
 {
     const int debug = checked(dialog, IDC_OPTIONS_DEBUG);
     if (debug != __g_enable_debug) {
         __g_enable_debug = debug;
-        write_switch("EnableDebug", debug);
+        kiv_write_setting("EnableDebug", debug);
     }
     const int local_time = checked(dialog, IDC_OPTIONS_LOCAL_TIME);
     if (local_time != __g_systime) {
         __g_systime = local_time;
-        write_switch("SystemTime", local_time);
+        kiv_write_setting("SystemTime", local_time);
         if (local_time) {
             host_set_menu_item_state(0x810d, ITEM_CHECKED);
             __x_setlocaltime();
-            __g_systime = 1;
         } else {
             host_set_menu_item_state(0x810d, ITEM_NORMAL);
             host_set_default_time(12, 0, 0);
-            __g_systime = 0;
         }
     }
     WritePrivateProfileStringA(NULL, NULL, NULL, __g_config_file);
