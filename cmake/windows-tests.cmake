@@ -32,7 +32,7 @@ target_link_libraries(vntres PRIVATE user32)
 
 # The stand-in host.
 add_library(vantor_host STATIC host/vantor_host.cpp host/host_menu.cpp host/host_game.cpp host/host_flights.cpp
-    host/host_cockpit.cpp host/host_aircraft.cpp)
+    host/host_cockpit.cpp host/host_aircraft.cpp host/text_controls.cpp)
 target_include_directories(vantor_host PUBLIC ${CMAKE_SOURCE_DIR}/host)
 target_link_libraries(vantor_host PUBLIC user32 gdi32 version)
 add_dependencies(vantor_host ai_playr vntres Kiv_Weather)
@@ -48,6 +48,10 @@ add_executable(vantor host/vantor_main.cpp host/vantor.rc tests/support/ui.cpp)
 target_include_directories(vantor PRIVATE ${CMAKE_SOURCE_DIR}/tests/support)
 target_link_libraries(vantor PRIVATE vantor_host)
 target_link_options(vantor PRIVATE ${STATIC_RUNTIME})
+
+# Keeps Wine's desktop up while the tests run (started by scripts/wine-env.sh).
+add_executable(desktop_keeper tests/support/desktop_keeper.cpp)
+target_link_options(desktop_keeper PRIVATE ${STATIC_RUNTIME})
 
 # GoogleTest, cross-compiled.
 set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
@@ -76,8 +80,8 @@ target_link_libraries(kiv_module_code PUBLIC
 # another is driving. The others run beside them.
 include(GoogleTest)
 function(kiv_windows_test name shows_windows)
-    add_executable(${name} ${ARGN} tests/support/host_version.rc)
-    target_link_libraries(${name} PRIVATE kiv_testing GTest::gtest_main)
+    add_executable(${name} ${ARGN} tests/support/host_version.rc tests/support/test_main.cpp)
+    target_link_libraries(${name} PRIVATE kiv_testing)
     target_link_options(${name} PRIVATE ${STATIC_RUNTIME})
     set(lock)
     if(shows_windows)
@@ -97,6 +101,7 @@ kiv_windows_test(flight_tests ON tests/flights_test.cpp)
 kiv_windows_test(cockpit_tests ON tests/cockpit_test.cpp)
 kiv_windows_test(options_tests ON tests/options_test.cpp)
 kiv_windows_test(about_tests ON tests/about_test.cpp)
+kiv_windows_test(text_control_tests ON tests/text_controls_test.cpp tests/support/controls_dialog.rc)
 target_link_libraries(common_tests PRIVATE kiv_module_code)
 target_link_libraries(goto_tests PRIVATE kiv_module_code)
 

@@ -80,15 +80,20 @@ static uint64_t addr(const void* p) { return (uint64_t)(uintptr_t)p; }
 #if defined(__i386__)
 // Code from other compilers keeps the stack aligned to 4 bytes only, and so does this host when it
 // calls into a module: at the call the stack pointer is 4 bytes off a multiple of 8, never aligned
-// as GCC's own code would have it. A module that relies on more alignment fails here. The callee
-// may be cdecl or stdcall: the stack is restored from the frame either way.
-extern "C" uintptr_t vantor_call_misaligned(const void* proc, const uintptr_t* args, int count);
+// as GCC's own code would have it. A module that relies on more alignment fails here.
+// Every call is also checked for its calling convention: `callee_pops` is the number of bytes the
+// procedure must take off the stack as it returns (0 for cdecl, its arguments for stdcall), and
+// *moved receives how far the stack pointer is from there after the return (0 when balanced). The
+// stack is restored from the frame either way, so the host goes on to report the fault.
+extern "C" uintptr_t vantor_call_misaligned(const void* proc, const uintptr_t* args, int count, int callee_pops,
+                                            int* moved);
 asm(".text\n"
     ".globl _vantor_call_misaligned\n"
     "_vantor_call_misaligned:\n"
     "    pushl %ebp\n"
     "    movl  %esp, %ebp\n"
     "    pushl %esi\n"
+    "    pushl %edi\n"
     "    movl  12(%ebp), %esi\n"       // args
     "    movl  16(%ebp), %ecx\n"       // count
     "    leal  (,%ecx,4), %eax\n"      // their bytes
@@ -103,33 +108,62 @@ asm(".text\n"
     "    pushl -4(%esi,%ecx,4)\n"
     "    decl  %ecx\n"
     "    jmp   1b\n"
-    "2:  call  *8(%ebp)\n"
-    "    leal  -4(%ebp), %esp\n"
+    "2:  movl  %esp, %edi\n"
+    "    addl  20(%ebp), %edi\n"       // where the stack must be once the procedure has returned
+    "    call  *8(%ebp)\n"
+    "    movl  %esp, %ecx\n"
+    "    subl  %edi, %ecx\n"
+    "    movl  24(%ebp), %edx\n"
+    "    movl  %ecx, (%edx)\n"         // *moved
+    "    leal  -8(%ebp), %esp\n"
+    "    popl  %edi\n"
     "    popl  %esi\n"
     "    popl  %ebp\n"
     "    ret\n");
 
+// A call that left the stack unbalanced: the procedure was built with another calling convention
+// than the host calls it with. Loud: on stderr, in the journal, and counted for the tests.
+static void stack_fault(const char* what, const void* proc, int moved, int callee_pops)
+{
+    char text[256];
+    snprintf(text, sizeof text, "STACK UNBALANCED after %s %s: the stack pointer is %+d bytes from where a %s procedure leaves it",
+             what, g_current ? g_current->describe((uintptr_t)proc).c_str() : "?", moved,
+             callee_pops ? "stdcall" : "cdecl");
+    fprintf(stderr, "stand-in host: %s\n", text);
+    if (!g_current) abort();
+    g_current->stack_fault(text);
+}
+
+static uintptr_t call_checked(const char* what, const void* proc, const uintptr_t* args, int count, bool callee_pops)
+{
+    int moved = 0;
+    const int pops = callee_pops ? 4 * count : 0;
+    uintptr_t result = vantor_call_misaligned(proc, args, count, pops, &moved);
+    if (moved) stack_fault(what, proc, moved, pops);
+    return result;
+}
+
 void call_module(HookProc proc, uintptr_t code, uintptr_t param)
 {
     const uintptr_t args[] = { code, param };
-    vantor_call_misaligned((const void*)proc, args, 2);
+    call_checked("the hook", (const void*)proc, args, 2, false);
 }
 
-static void call_module(void (*entry)(void)) { vantor_call_misaligned((const void*)entry, nullptr, 0); }
+static void call_module(void (*entry)(void)) { call_checked("the entry", (const void*)entry, nullptr, 0, false); }
 
 INT_PTR call_dialog_proc(DLGPROC proc, HWND dialog, UINT message, WPARAM wp, LPARAM lp)
 {
     const uintptr_t args[] = { (uintptr_t)dialog, message, wp, (uintptr_t)lp };
-    return (INT_PTR)vantor_call_misaligned((const void*)proc, args, 4);
+    return (INT_PTR)call_checked("the dialog procedure", (const void*)proc, args, 4, true);
 }
 
 int32_t call_station_callback(int32_t (*callback)(void*), void* record)
 {
     const uintptr_t args[] = { (uintptr_t)record };
-    return (int32_t)vantor_call_misaligned((const void*)callback, args, 1);
+    return (int32_t)call_checked("the station callback", (const void*)callback, args, 1, false);
 }
 #else
-// The 64-bit calling convention requires 16-byte alignment at every call.
+// The 64-bit calling convention requires 16-byte alignment at every call, and has one convention.
 void call_module(HookProc proc, uintptr_t code, uintptr_t param) { proc(code, param); }
 static void call_module(void (*entry)(void)) { entry(); }
 INT_PTR call_dialog_proc(DLGPROC proc, HWND dialog, UINT message, WPARAM wp, LPARAM lp)
@@ -138,6 +172,12 @@ INT_PTR call_dialog_proc(DLGPROC proc, HWND dialog, UINT message, WPARAM wp, LPA
 }
 int32_t call_station_callback(int32_t (*callback)(void*), void* record) { return callback(record); }
 #endif
+
+void Host::stack_fault(const std::string& text)
+{
+    ++stack_faults_;
+    record(text);
+}
 
 // Host operations, one plain function per table entry.
 struct Ops {

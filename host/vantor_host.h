@@ -19,7 +19,9 @@ typedef void (*HookProc)(uintptr_t code, uintptr_t param);
 void copy_folder(const std::string& from, const std::string& to);
 
 // Calls a module's procedure as the host does every call into a module (hooks, start and stop): in
-// 32-bit code with the stack aligned to 4 bytes only.
+// 32-bit code with the stack aligned to 4 bytes only, and checked afterwards for a balanced stack
+// (hooks, entries and station callbacks are cdecl, dialog procedures stdcall); an unbalanced one is
+// reported on stderr and counted in the current host's stack_faults().
 void call_module(HookProc proc, uintptr_t code, uintptr_t param);
 // The same for a station callback; returns what the callback returns.
 int32_t call_station_callback(int32_t (*callback)(void*), void* record);
@@ -72,6 +74,9 @@ public:
     void clear_journal() { journal_.clear(); }
     void record(const std::string& name, std::vector<uint64_t> args = {}, const std::string& text = {});
     int unexpected_calls() const { return unexpected_; }
+    // Calls into the module that left the stack unbalanced (32-bit code: a wrong calling convention).
+    int stack_faults() const { return stack_faults_; }
+    void stack_fault(const std::string& text);
     std::function<void(const Call&)> on_record;   // e.g. the demo's live account
 
     // State block and tables.
@@ -215,6 +220,7 @@ private:
     std::map<uint32_t, std::vector<HookProc>> hooks_;
     std::vector<Call> journal_;
     int unexpected_ = 0;
+    int stack_faults_ = 0;
     uintptr_t module_base_ = 0, module_end_ = 0;
     void (*stop_entry_)(void) = nullptr;
     void (*start_entry_)(void) = nullptr;

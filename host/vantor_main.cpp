@@ -1,6 +1,7 @@
 // vantor.exe: runs the module in the stand-in host for one short session and tells what it did.
 #include "vantor_host.h"
 #include "ai_playr/mission.h"
+#include "text_controls.h"
 #include "ui.h"
 #include <shlwapi.h>
 #include <stdio.h>
@@ -337,34 +338,32 @@ static void go_to_positions(vantor::Host& host)
     for (const char* p = section; p < section + n && *p; p += strlen(p) + 1) printf("    %s\n", p);
 }
 
-// vantor.exe [--text-fields-only] [--host DIR] [module]: the whole session by default, in the host
-// directory DIR (this program's folder when none is given); with --text-fields-only just the steps
-// that type into text fields (saving a flight, the autopilot and radios, the go-to dialog), after the
-// menu came alive.
+// vantor.exe [--host DIR] [module]: the whole session, in the host directory DIR (this program's
+// folder when none is given).
 int main(int argc, char** argv)
 {
     setvbuf(stdout, NULL, _IONBF, 0);
+    const bool standin_controls = vantor::use_standin_text_controls();
     char exe[MAX_PATH];
     GetModuleFileNameA(NULL, exe, MAX_PATH);
     fs::path dir = fs::path(exe).parent_path();
     fs::path dll;
-    bool text_fields_only = false;
     for (int i = 1; i < argc; ++i) {
-        if (strcmp(argv[i], "--text-fields-only") == 0) text_fields_only = true;
-        else if (strcmp(argv[i], "--host") == 0 && i + 1 < argc) dir = argv[++i];
+        if (strcmp(argv[i], "--host") == 0 && i + 1 < argc) dir = argv[++i];
         else dll = argv[i];
     }
     if (dll.empty()) dll = dir / "MODULES" / "Kiv_Weather.dll";
     SetCurrentDirectoryA(dir.string().c_str());
     const int bits = (int)sizeof(void*) * 8;
 
-    printf("Vantor stand-in host 7.50.0.0 (%d-bit)\n  host directory %s\n  module %s\n\n", bits, dir.string().c_str(),
+    printf("Vantor stand-in host 7.50.0.0 (%d-bit)\n  host directory %s\n  module %s\n", bits, dir.string().c_str(),
            dll.string().c_str());
-    if (!text_fields_only) {
-        printf("The host's flight folders:\n");
-        print_folders(dir);
-        printf("\n");
-    }
+    if (standin_controls)
+        printf("  text fields and combo boxes: the stand-in host's own (Wine's 32-bit ones cannot hold text on this\n"
+               "  machine); they draw nothing, and take typing and paste as Windows' own do\n");
+    printf("\nThe host's flight folders:\n");
+    print_folders(dir);
+    printf("\n");
     auto before = snapshot(dir);
 
     vantor::Host host(dir.string());
@@ -396,27 +395,12 @@ int main(int argc, char** argv)
         for (auto proc : host.hooks(kind))
             printf("  %-9s %s\n", hook_kind(kind), host.describe((uintptr_t)proc).c_str());
 
-    if (text_fields_only) {
-        auto account = host.on_record;
-        host.on_record = nullptr;
-        host.event(0x36);
-        run_ticks(host, 15);
-        host.on_record = account;
-        printf("\nThe menu is installed and usable (event 0x36 and 15 ticks).\n");
-    } else {
-        session(host);
-        flights(host, dir);
-        rules_and_about(host);
-    }
-
-    if (bits == 64) {
-        save_flight(host, dir);
-        cockpit(host);
-        go_to_positions(host);
-    } else {
-        printf("\nSave Flight, the cockpit dialogs and the go-to dialog are left out here: their fields are text\n"
-               "fields, which Wine's 32-bit controls cannot hold on this machine. Their steps run in the 64-bit build.\n");
-    }
+    session(host);
+    flights(host, dir);
+    save_flight(host, dir);
+    rules_and_about(host);
+    cockpit(host);
+    go_to_positions(host);
 
     printf("\nStopping the module (ModuleDeinit)\n");
     host.stop();
@@ -436,5 +420,6 @@ int main(int argc, char** argv)
     }
     if (!written) printf("  none\n");
     printf("\nUnexpected host calls: %d\n", host.unexpected_calls());
-    return host.unexpected_calls() ? 2 : 0;
+    if (bits == 32) printf("Calls into the module that left the stack unbalanced: %d\n", host.stack_faults());
+    return host.unexpected_calls() || host.stack_faults() ? 2 : 0;
 }

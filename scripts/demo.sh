@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Runs the 32-bit deliverable in the 32-bit stand-in host for everything that needs no text field,
-# then the steps that type into text fields (Save Flight, the cockpit dialogs, the go-to dialog) in the 64-bit build of
-# the same sources. Assumes scripts/build.sh has run.
+# Runs the 32-bit deliverable in the 32-bit stand-in host: every step of a pilot's session, the dialogs
+# with text fields included (their fields are the stand-in host's own controls). Assumes
+# scripts/build.sh has run.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 
@@ -33,8 +33,3 @@ host() {
 echo "=== The 32-bit deliverable in the 32-bit stand-in host (Wine's WoW64 mode)"
 echo
 host windows-x86
-echo
-echo "=== Saving a flight, the autopilot and radios, and the go-to dialog, in the 64-bit build of the same sources"
-echo "    (Wine's 32-bit edit and combo box controls cannot hold text on this machine)"
-echo
-host windows-x64 --text-fields-only

@@ -46,12 +46,19 @@ kiv_wine_prefix() {
   echo "$want, no debugger" >"$WINEPREFIX/.kiv-ready"
 }
 
-# Keeps one wineserver and Wine's services alive, with their output away from the caller's pipes.
+# Keeps one wineserver, Wine's services and its desktop alive, with their output away from the
+# caller's pipes. The desktop stays up through a window of the tree's desktop_keeper.exe: otherwise
+# it ends a few seconds after the last window closed, and every program that opens a window later
+# starts a desktop of its own that holds the program's output open for a second after it ended.
 kiv_wine_start() {
   mkdir -p "$KIV_WINE_ROOT"
   kiv_wine_prefix
   "$WINESERVER" -p </dev/null >>"$KIV_WINE_ROOT/wineserver.log" 2>&1 || true
   "$WINE" wineboot </dev/null >>"$KIV_WINE_ROOT/wineboot.log" 2>&1 || true
+  local keeper="$kiv_top/build/$KIV_PRESET/bin/desktop_keeper.exe"
+  if [ -f "$keeper" ]; then
+    "$WINE" "$keeper" </dev/null >>"$KIV_WINE_ROOT/wineserver.log" 2>&1 &
+  fi
 }
 
 kiv_wine_stop() {

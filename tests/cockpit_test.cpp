@@ -1,6 +1,6 @@
 // The cockpit dialogs: autopilot, communications radio and navigation radios, driven as a pilot does,
-// against the stand-in host's value-text service and station database. The dialogs have text fields:
-// they run in the 64-bit build. The stand-in host's own encodings are checked in both runs.
+// against the stand-in host's value-text service and station database, and the stand-in host's own
+// encodings.
 #include "fixture.h"
 #include "ui.h"
 #include "dialog_layout.h"
@@ -81,11 +81,6 @@ TEST(StandinHostValueText, EveryCodeFormatsAndParsesItsOwnEncoding)
 
 class Cockpit : public ModuleTest {
 protected:
-    void SetUp() override
-    {
-        ModuleTest::SetUp();
-        SKIP_WITHOUT_TEXT_FIELDS();
-    }
     // Opens a dialog through its menu item and lets the pilot's steps end it.
     void open(const char* item, const char* caption, const std::function<void(ui::Window&)>& steps)
     {
@@ -438,6 +433,9 @@ TEST_F(Cockpit, AutopilotMetricVerticalSpeedSurvivesOpenAndOk)
 {
     start_with_menu();
     field<uint32_t>(HAS_AUTOPILOT) = 1;
+    field<uint32_t>(HAS_VS) = 1;
+    field<uint32_t>(AP_MASTER) = 1;     // the field is open to typing only under altitude hold
+    field<uint32_t>(AP_ALT_HOLD) = 1;
     field<uint16_t>(UNITS) = 2;
     for (const char* speed : { "100", "-100" }) {
         autopilot([&](ui::Window& d) {

@@ -525,7 +525,6 @@ TEST_F(Flights, ResetRestartsTheFlightAndASuccessEndsLocalTimeMode)
 
 TEST_F(Flights, SaveHandsTitleAndDescriptionToTheHost)
 {
-    SKIP_WITHOUT_TEXT_FIELDS();
     install_flights();
     start_with_menu();
     field<uint32_t>(DIALOG_ACTIVE) = 5;
@@ -548,9 +547,9 @@ TEST_F(Flights, SaveHandsTitleAndDescriptionToTheHost)
         d.click("&Cancel");
     });
     save([&](ui::Window& d) {
-        d.set_text(IDC_SAVE_TITLE, std::string(300, 'L'));
-        d.set_text(IDC_SAVE_DESCRIPTION, "First line\r\nsecond line");
-        d.enter();
+        d.paste(IDC_SAVE_TITLE, std::string(300, 'L'));
+        d.paste(IDC_SAVE_DESCRIPTION, "First line\r\nsecond line");
+        d.enter();   // in the description: the default button
     });
     save([&](ui::Window& d) { d.click("&Ok"); });   // an empty title goes to the host as it is
     auto saved = host->calls("host_save_flight");

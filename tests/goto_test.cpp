@@ -12,11 +12,6 @@ enum { UNITS = 3096, USER_POSITION = 1376, USER_ALT = 1392, USER_HEADING = 1408,
 
 class Goto : public ModuleTest {
 protected:
-    void SetUp() override
-    {
-        ModuleTest::SetUp();
-        SKIP_WITHOUT_TEXT_FIELDS();
-    }
 
     // Opens the dialog through the menu command and runs the pilot's steps; the steps end the dialog.
     void run(const std::function<void(ui::Window&)>& steps)
@@ -100,20 +95,29 @@ TEST_F(Goto, DialogIsBuiltFromItsTemplate)
         { -1, "Static", "True", 120, 104, 40, 8, 0 },
         { 5010, "Static", "Ready", 7, 153, 211, 10, SS_SUNKEN },
     };
-    std::string file = "[Positions]\n";
-    for (int i = 0; i < 20; ++i) file += "Position." + std::to_string(i) + "=" + std::to_string(i) + ",1,1,1\n";
-    write_config(file);
     start();
     run([&](ui::Window& d) {
         ui::check_layout(d.handle(), 225, 170, expected);
         HWND c = d.item(IDC_GOTO_RECENT);
         DWORD st = (DWORD)GetWindowLongA(c, GWL_STYLE);
         if ((st & 3) != CBS_DROPDOWN || (st & CBS_SORT)) throw ui::Failure("recent positions: an unsorted drop-down");
-        // Twenty stored positions do not fit the dropped list: it scrolls.
+        d.escape();
+    });
+}
+
+TEST_F(Goto, TwentyRecentPositionsScrollInTheDroppedList)
+{
+    SKIP_WITH_STANDIN_CONTROLS("the window of a combo box's dropped list");
+    std::string file = "[Positions]\n";
+    for (int i = 0; i < 20; ++i) file += "Position." + std::to_string(i) + "=" + std::to_string(i) + ",1,1,1\n";
+    write_config(file);
+    start();
+    run([&](ui::Window& d) {
+        HWND c = d.item(IDC_GOTO_RECENT);
         SendMessageA(c, CB_SHOWDROPDOWN, TRUE, 0);
         COMBOBOXINFO ci = { sizeof ci };
         GetComboBoxInfo(c, &ci);
-        bool scrolls = (GetWindowLongA(ci.hwndList, GWL_STYLE) & WS_VSCROLL) != 0;
+        bool scrolls = ci.hwndList && (GetWindowLongA(ci.hwndList, GWL_STYLE) & WS_VSCROLL) != 0;
         SendMessageA(c, CB_SHOWDROPDOWN, FALSE, 0);
         if (!scrolls) throw ui::Failure("the recent positions' list does not scroll");
         d.escape();
@@ -208,10 +212,10 @@ TEST_F(Goto, InvalidFieldsAreNamedOneAtATimeAndTheDialogStays)
     run([&](ui::Window& d) {
         for (const auto& c : cases) {
             field<uint16_t>(UNITS) = c.units;
-            d.set_text(IDC_GOTO_LAT, c.lat);
-            d.set_text(IDC_GOTO_LON, c.lon);
-            d.set_text(IDC_GOTO_ALT, c.alt);
-            d.set_text(IDC_GOTO_HDG, c.hdg);
+            d.type(IDC_GOTO_LAT, c.lat);
+            d.type(IDC_GOTO_LON, c.lon);
+            d.type(IDC_GOTO_ALT, c.alt);
+            d.type(IDC_GOTO_HDG, c.hdg);
             std::string got = answer_to_ok(d);
             std::string what = std::string(c.lat) + "|" + c.lon + "|" + c.alt + "|" + c.hdg;
             if (got != c.status) throw ui::Failure(what + ": status \"" + got + "\"");

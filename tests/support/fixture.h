@@ -9,6 +9,7 @@
 #include <vector>
 #include "vantor_host.h"
 #include "intercept.h"
+#include "text_controls.h"
 
 std::string exe_directory();
 std::string read_file(const std::string& path);
@@ -21,15 +22,11 @@ void write_file(const std::string& path, const std::string& text);
 #define KIV_THISCALL
 #endif
 
-// Wine's 32-bit controls on the build machines cannot hold text: an edit control crashes once it holds
-// any, and a dialog with a combo box does not open. A test that drives such a dialog starts with this
-// line; in the 32-bit run it is reported as skipped, with the reason, and it runs in the 64-bit run.
-#if defined(__i386__)
-#define SKIP_WITHOUT_TEXT_FIELDS() \
-    GTEST_SKIP() << "drives a dialog with text fields, which Wine's 32-bit controls cannot run here; runs in the 64-bit build"
-#else
-#define SKIP_WITHOUT_TEXT_FIELDS() (void)0
-#endif
+// A check that needs something of Windows' own controls that the stand-in text fields and combo boxes
+// of the 32-bit run (host/text_controls.h) do not have: skipped there, with the reason.
+#define SKIP_WITH_STANDIN_CONTROLS(what)                                                                  \
+    if (vantor::standin_text_controls_in_use())                                                           \
+    GTEST_SKIP() << "needs " what ", which the stand-in text controls of the 32-bit run do not have"
 
 class ModuleTest : public ::testing::Test {
 protected:

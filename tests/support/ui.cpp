@@ -28,27 +28,158 @@ HWND Window::button(const std::string& text) const
     throw Failure("button \"" + text + "\" not found in \"" + caption() + "\"");
 }
 
-void Window::focus(int id) { SendMessageA(h_, WM_NEXTDLGCTL, (WPARAM)item(id), TRUE); }
+// As the pilot's Tab or click brings it: the dialog selects a field's text. A combo box whose field has
+// the focus already keeps it (the dialog would take it away and give it back).
+void Window::focus(int id)
+{
+    HWND c = item(id);
+    GUITHREADINFO gi = { sizeof gi };
+    if (GetGUIThreadInfo(GetWindowThreadProcessId(h_, NULL), &gi) && gi.hwndFocus && IsChild(c, gi.hwndFocus)) return;
+    SendMessageA(h_, WM_NEXTDLGCTL, (WPARAM)c, TRUE);
+}
+
+// The dialog's thread has taken from its queue every message posted to it before this call: a thread
+// message posted last is watched for as the thread's message loop takes it.
+static const WPARAM DRAIN_MARK = 0x4B495644;   // "KIVD"
+static LPARAM g_drain_serial;
+static HANDLE g_drained;
+
+static LRESULT CALLBACK watch_drain(int code, WPARAM how, LPARAM lp)
+{
+    auto* m = reinterpret_cast<const MSG*>(lp);
+    if (code == HC_ACTION && how == PM_REMOVE && !m->hwnd && m->message == WM_NULL && m->wParam == DRAIN_MARK &&
+        m->lParam == g_drain_serial)
+        SetEvent(g_drained);
+    return CallNextHookEx(NULL, code, how, lp);
+}
+
+static void drain(HWND window)
+{
+    DWORD thread = GetWindowThreadProcessId(window, NULL);
+    ++g_drain_serial;
+    g_drained = CreateEventA(NULL, TRUE, FALSE, NULL);
+    HHOOK hook = SetWindowsHookExA(WH_GETMESSAGE, watch_drain, NULL, thread);
+    bool done = hook && PostThreadMessageA(thread, WM_NULL, DRAIN_MARK, g_drain_serial) &&
+                WaitForSingleObject(g_drained, 10000) == WAIT_OBJECT_0;
+    if (hook) UnhookWindowsHookEx(hook);
+    CloseHandle(g_drained);
+    if (!done) throw Failure("the dialog's thread did not take the keystrokes posted to it");
+}
+
+static HWND focused_in(HWND dialog)
+{
+    GUITHREADINFO gi = { sizeof gi };
+    if (GetGUIThreadInfo(GetWindowThreadProcessId(dialog, NULL), &gi) && gi.hwndFocus) return gi.hwndFocus;
+    return dialog;
+}
+
+// The focused window when it is the control or a part of it (a combo box's field).
+static HWND focus_on(HWND dialog, HWND control)
+{
+    HWND f = focused_in(dialog);
+    return (f == control || IsChild(control, f)) ? f : NULL;
+}
+
+static void post_chars(HWND target, const std::string& text)
+{
+    for (unsigned char ch : text) PostMessageA(target, WM_CHAR, ch, 1);
+}
 
 void Window::type(int id, const std::string& text)
 {
     HWND c = item(id);
     focus(id);
-    SendMessageA(c, EM_SETSEL, 0, -1);
-    SendMessageA(c, WM_CHAR, VK_BACK, 0);   // clears the selection, as a pilot's first key would replace it
-    for (unsigned char ch : text) SendMessageA(c, WM_CHAR, ch, 0);
+    HWND f = focus_on(h_, c);
+    if (!f) throw Failure("control " + std::to_string(id) + " did not take the focus");
+    SendMessageA(f, EM_SETSEL, 0, -1);
+    // The first key replaces the selected text; with nothing to type, Backspace empties the field.
+    post_chars(f, text.empty() ? std::string(1, '\b') : text);
+    drain(h_);
+}
+
+void Window::keys(int id, const std::string& text)
+{
+    HWND f = focus_on(h_, item(id));
+    if (!f) throw Failure("keys for control " + std::to_string(id) + ", which does not have the focus");
+    post_chars(f, text);
+    drain(h_);
+}
+
+// A key's message as the keyboard gives it: repeat count 1, the key's scan code, and for the key's
+// release the previous-state and transition bits.
+static LPARAM key_data(int virtual_key, bool up)
+{
+    LPARAM scan = MapVirtualKeyA(virtual_key, MAPVK_VK_TO_VSC);
+    return 1 | (scan << 16) | (up ? 0xC0000000 : 0);
+}
+
+// The character a key gives, when the key reaches the control rather than the dialog: a keyboard's
+// key is turned into it by the message loop's TranslateMessage, which gives nothing under Wine's null
+// display driver, so it is posted here after the key as the translation would post it. The control
+// gets the key when it wants all keys (a multi-line field), when it wants Tab and the key is Tab,
+// and when it is, or is the field of, a combo box whose list is down: what the controls answer to the
+// dialog's WM_GETDLGCODE for the key. (That question itself cannot be asked across threads here: in
+// wine64's WoW64 mode the message it carries arrives garbled.)
+static bool is_combo(HWND c);
+
+static void post_key(HWND target, int virtual_key)
+{
+    PostMessageA(target, WM_KEYDOWN, virtual_key, key_data(virtual_key, false));
+    wchar_t ch = 0;
+    switch (virtual_key) {
+    case VK_RETURN: ch = L'\r'; break;
+    case VK_ESCAPE: ch = 0x1B; break;
+    case VK_TAB: ch = L'\t'; break;
+    case VK_BACK: ch = L'\b'; break;
+    }
+    if (ch) {
+        LRESULT code = SendMessageA(target, WM_GETDLGCODE, virtual_key, 0);
+        bool list_down = SendMessageA(target, CB_GETDROPPEDSTATE, 0, 0) == TRUE ||
+                         (is_combo(GetParent(target)) && SendMessageA(GetParent(target), CB_GETDROPPEDSTATE, 0, 0) == TRUE);
+        bool to_control = (code & DLGC_WANTMESSAGE) || (virtual_key == VK_TAB && (code & DLGC_WANTTAB)) ||
+                          virtual_key == VK_BACK || ((virtual_key == VK_RETURN || virtual_key == VK_ESCAPE) && list_down);
+        if (to_control) PostMessageA(target, WM_CHAR, ch, key_data(virtual_key, false));
+    }
+    PostMessageA(target, WM_KEYUP, virtual_key, key_data(virtual_key, true));
+}
+
+void Window::press(int virtual_key)
+{
+    post_key(focused_in(h_), virtual_key);
+    drain(h_);
+}
+
+void Window::paste(int id, const std::string& text)
+{
+    int n = MultiByteToWideChar(CP_UTF8, 0, text.c_str(), (int)text.size() + 1, NULL, 0);
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, n * sizeof(wchar_t));
+    if (!block) throw Failure("no memory for the clipboard");
+    MultiByteToWideChar(CP_UTF8, 0, text.c_str(), (int)text.size() + 1, static_cast<wchar_t*>(GlobalLock(block)), n);
+    GlobalUnlock(block);
+    if (!OpenClipboard(h_)) {
+        GlobalFree(block);
+        throw Failure("the clipboard cannot be opened");
+    }
+    EmptyClipboard();
+    bool set = SetClipboardData(CF_UNICODETEXT, block) != NULL;
+    CloseClipboard();
+    if (!set) {
+        GlobalFree(block);
+        throw Failure("the clipboard did not take the text");
+    }
+    HWND c = item(id);
+    focus(id);
+    HWND f = focus_on(h_, c);
+    if (!f) throw Failure("control " + std::to_string(id) + " did not take the focus");
+    SendMessageA(f, EM_SETSEL, 0, -1);
+    PostMessageA(f, WM_CHAR, 0x16, 1);   // Ctrl+V
+    drain(h_);
 }
 
 void Window::set_text(int id, const std::string& text)
 {
     HWND c = item(id);
     SendMessageA(c, WM_SETTEXT, 0, (LPARAM)text.c_str());
-}
-
-void Window::keys(int id, const std::string& text)
-{
-    HWND c = item(id);
-    for (unsigned char ch : text) SendMessageA(c, WM_CHAR, ch, 0);
 }
 
 static bool visible_window(const std::string& caption);
@@ -130,26 +261,10 @@ void Window::pick(int id, const std::string& text)
     throw Failure("\"" + text + "\" not in list " + std::to_string(id));
 }
 
-static HWND focused_in(HWND dialog)
-{
-    GUITHREADINFO gi = { sizeof gi };
-    if (GetGUIThreadInfo(GetWindowThreadProcessId(dialog, NULL), &gi) && gi.hwndFocus) return gi.hwndFocus;
-    return dialog;
-}
+// Enter and Escape may end the dialog: nothing waits for the dialog's loop to take them.
+void Window::enter() { post_key(focused_in(h_), VK_RETURN); }
 
-void Window::enter()
-{
-    HWND f = focused_in(h_);
-    PostMessageA(f, WM_KEYDOWN, VK_RETURN, 0x001C0001);
-    PostMessageA(f, WM_KEYUP, VK_RETURN, 0xC01C0001);
-}
-
-void Window::escape()
-{
-    HWND f = focused_in(h_);
-    PostMessageA(f, WM_KEYDOWN, VK_ESCAPE, 0x00010001);
-    PostMessageA(f, WM_KEYUP, VK_ESCAPE, 0xC0010001);
-}
+void Window::escape() { post_key(focused_in(h_), VK_ESCAPE); }
 
 std::string Window::text(int id) const { return window_text(item(id)); }
 bool Window::checked(int id) const { return SendMessageA(item(id), BM_GETCHECK, 0, 0) == BST_CHECKED; }

@@ -23,9 +23,15 @@ public:
     HWND item(int id) const;                       // throws when the control is missing
     HWND button(const std::string& caption) const; // by its caption, "&" included
 
+    // Typing goes as a keyboard's does: each character is posted to the focused control and taken from
+    // the dialog's queue by its own message loop; these return once the loop has taken the last one.
     void type(int id, const std::string& text);    // focus, select all, then one keystroke per character
-    void set_text(int id, const std::string& text);// the whole text at once, with its change notification
-    void keys(int id, const std::string& text);    // more keystrokes into the field, nothing cleared
+    void keys(int id, const std::string& text);    // more keystrokes into the field, which has the focus
+    void press(int virtual_key);                   // a key (Delete, Home, arrows...) on the focused control
+    // The pilot copies `text` (UTF-8) from elsewhere, selects all of the field and presses Ctrl+V.
+    void paste(int id, const std::string& text);
+    // The whole text at once, as a program sets it (not a pilot's action: no modified flag).
+    void set_text(int id, const std::string& text);
     // The focus moves on from the field to the next control. True when the dialog took that; false
     // when the field was refused: a message box with `refusal_caption` is then open, unanswered.
     bool leave(int id, const std::string& refusal_caption);
