@@ -2,6 +2,7 @@
 // them, the record layouts the host reads from the loaded module, and the stack alignment the host
 // calls the module with.
 #include "fixture.h"
+#include <functional>
 #include "ui.h"
 #include <string.h>
 #include <string>
@@ -185,4 +186,45 @@ TEST(StandinHost32, CallsIntoTheModuleWithTheStackAlignedTo4BytesOnly)
     EXPECT_EQ(g_hook_sp % 8, 4u) << "the hook was called with the stack at " << std::hex << g_hook_sp;
     ASSERT_NE(g_dialog_sp, 0u);
     EXPECT_EQ(g_dialog_sp % 8, 4u) << "the dialog procedure was called with the stack at " << std::hex << g_dialog_sp;
+    EXPECT_EQ(host.stack_faults(), 0) << "procedures of the right calling convention leave the stack balanced";
+}
+
+// Procedures built with the other calling convention than the host calls them with: the host finds
+// the unbalanced stack after each call, says so in its journal and counts it, and goes on.
+__attribute__((stdcall, noinline)) static void stdcall_hook(uintptr_t, uintptr_t) {}
+__attribute__((stdcall, noinline)) static int32_t stdcall_station_callback(void*) { return 0; }
+__attribute__((cdecl, noinline)) static INT_PTR cdecl_dialog(HWND dialog, UINT message, WPARAM, LPARAM)
+{
+    if (message == WM_INITDIALOG) EndDialog(dialog, 1);
+    return message == WM_INITDIALOG;
+}
+
+TEST(StandinHost32, ReportsEveryCallThatLeavesTheStackUnbalanced)
+{
+    struct Case {
+        const char* what;
+        std::function<void(vantor::Host&)> call;
+    } cases[] = {
+        { "a stdcall hook", [](vantor::Host& host) {
+              auto add = (void (*)(uint32_t, vantor::HookProc))host.table(0x04)[6];
+              add(0x01, (vantor::HookProc)(void*)stdcall_hook);
+              host.tick();
+          } },
+        { "a stdcall station callback", [](vantor::Host& host) {
+              auto find = (uintptr_t (*)(uint32_t, void*, vantor::Host::StationCallback, uint32_t))host.table(0x12)[45];
+              find(137, host.state() + 1376, (vantor::Host::StationCallback)(void*)stdcall_station_callback, 0);
+          } },
+        { "a cdecl dialog procedure", [](vantor::Host& host) {
+              intercept::install(GetModuleHandleA(NULL));
+              DialogBoxParamA(GetModuleHandleA(NULL), MAKEINTRESOURCEA(900), host.main_window(), (DLGPROC)(void*)cdecl_dialog, 0);
+          } },
+    };
+    for (const auto& c : cases) {
+        vantor::Host host(exe_directory());
+        c.call(host);
+        EXPECT_GE(host.stack_faults(), 1) << c.what;
+        bool journaled = false;
+        for (const auto& call : host.journal()) journaled |= call.name.find("STACK UNBALANCED") == 0;
+        EXPECT_TRUE(journaled) << c.what;
+    }
 }
