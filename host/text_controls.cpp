@@ -24,6 +24,48 @@ const UINT WM_COMBO_LIST_KEY = WM_USER + 0x1B0;
 
 bool key_down(int vk) { return (GetKeyState(vk) & 0x8000) != 0; }
 
+// What both controls share: their state behind the window, made at WM_NCCREATE.
+template <typename State>
+State* make_state(HWND w, LPARAM lp)
+{
+    auto* cs = reinterpret_cast<CREATESTRUCTW*>(lp);
+    auto* state = new State();
+    state->self = w;
+    state->parent = cs->hwndParent;
+    state->style = (DWORD)cs->style;
+    SetWindowLongPtrW(w, 0, (LONG_PTR)state);
+    return state;
+}
+
+// WM_GETTEXT: as much of the text as the buffer holds, terminated.
+LRESULT copy_text(const std::wstring& text, WPARAM size, LPARAM buffer)
+{
+    if (!size) return 0;
+    auto* out = reinterpret_cast<wchar_t*>(buffer);
+    size_t n = std::min(text.size(), (size_t)size - 1);
+    memcpy(out, text.data(), n * sizeof(wchar_t));
+    out[n] = 0;
+    return (LRESULT)n;
+}
+
+// Nothing is drawn: a device context taken in 32-bit code under WoW64 is never released.
+bool draws_nothing(HWND w, UINT msg, LRESULT* result)
+{
+    switch (msg) {
+    case WM_PAINT:
+        ValidateRect(w, NULL);
+        *result = 0;
+        return true;
+    case WM_NCPAINT:
+        *result = 0;
+        return true;
+    case WM_ERASEBKGND:
+        *result = 1;
+        return true;
+    }
+    return false;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Edit
 
@@ -315,16 +357,10 @@ LRESULT CALLBACK edit_proc(HWND w, UINT msg, WPARAM wp, LPARAM lp)
     Edit* e = edit_of(w);
     if (!e && msg != WM_NCCREATE) return DefWindowProcW(w, msg, wp, lp);
     switch (msg) {
-    case WM_NCCREATE: {
-        auto* cs = reinterpret_cast<CREATESTRUCTW*>(lp);
-        e = new Edit();
-        e->self = w;
-        e->parent = cs->hwndParent;
-        e->style = (DWORD)cs->style;
-        e->in_combo = is_combo_window(cs->hwndParent);
-        SetWindowLongPtrW(w, 0, (LONG_PTR)e);
+    case WM_NCCREATE:
+        e = make_state<Edit>(w, lp);
+        e->in_combo = is_combo_window(e->parent);
         return TRUE;
-    }
     case WM_CREATE: {
         auto* cs = reinterpret_cast<CREATESTRUCTW*>(lp);
         // A template's text: in the field at once, the caret at its start, nobody told.
@@ -340,14 +376,8 @@ LRESULT CALLBACK edit_proc(HWND w, UINT msg, WPARAM wp, LPARAM lp)
         delete e;
         return DefWindowProcW(w, msg, wp, lp);
 
-    case WM_GETTEXT: {
-        if (!wp) return 0;
-        auto* out = reinterpret_cast<wchar_t*>(lp);
-        size_t n = std::min(e->text.size(), (size_t)wp - 1);
-        memcpy(out, e->text.data(), n * sizeof(wchar_t));
-        out[n] = 0;
-        return (LRESULT)n;
-    }
+    case WM_GETTEXT:
+        return copy_text(e->text, wp, lp);
     case WM_GETTEXTLENGTH:
         return (LRESULT)e->text.size();
     case WM_SETTEXT: {
@@ -450,15 +480,9 @@ LRESULT CALLBACK edit_proc(HWND w, UINT msg, WPARAM wp, LPARAM lp)
         return (LRESULT)e->font;
     case WM_ENABLE:
         return 0;
-    // Nothing is drawn: a device context taken in 32-bit code under WoW64 is never released.
-    case WM_PAINT:
-        ValidateRect(w, NULL);
-        return 0;
-    case WM_NCPAINT:
-        return 0;
-    case WM_ERASEBKGND:
-        return 1;
     }
+    LRESULT result;
+    if (draws_nothing(w, msg, &result)) return result;
     return DefWindowProcW(w, msg, wp, lp);
 }
 
@@ -700,16 +724,10 @@ LRESULT CALLBACK combo_proc(HWND w, UINT msg, WPARAM wp, LPARAM lp)
     Combo* c = combo_of(w);
     if (!c && msg != WM_NCCREATE) return DefWindowProcW(w, msg, wp, lp);
     switch (msg) {
-    case WM_NCCREATE: {
-        auto* cs = reinterpret_cast<CREATESTRUCTW*>(lp);
-        c = new Combo();
-        c->self = w;
-        c->parent = cs->hwndParent;
-        c->style = (DWORD)cs->style;
+    case WM_NCCREATE:
+        c = make_state<Combo>(w, lp);
         if (!(c->style & 3)) c->style |= CBS_SIMPLE;
-        SetWindowLongPtrW(w, 0, (LONG_PTR)c);
         return TRUE;
-    }
     case WM_CREATE:
         if (combo_type(c) != CBS_DROPDOWNLIST) {
             DWORD style = WS_CHILD | WS_VISIBLE | ES_NOHIDESEL | ES_LEFT | ES_COMBO_PART;
@@ -802,17 +820,7 @@ LRESULT CALLBACK combo_proc(HWND w, UINT msg, WPARAM wp, LPARAM lp)
             c->no_edit_notify = false;
             return r;
         }
-        if (!wp) return 0;
-        if (c->selected < 0) {
-            *reinterpret_cast<wchar_t*>(lp) = 0;
-            return 0;
-        } else {
-            const std::wstring& t = c->items[c->selected].text;
-            size_t n = std::min(t.size(), (size_t)wp - 1);
-            memcpy(reinterpret_cast<wchar_t*>(lp), t.data(), n * sizeof(wchar_t));
-            reinterpret_cast<wchar_t*>(lp)[n] = 0;
-            return (LRESULT)n;
-        }
+        return copy_text(c->selected < 0 ? std::wstring() : c->items[c->selected].text, wp, lp);
     case WM_GETTEXTLENGTH:
         if (!c->edit) return c->selected < 0 ? 0 : (LRESULT)c->items[c->selected].text.size();
         // fall through
@@ -904,15 +912,9 @@ LRESULT CALLBACK combo_proc(HWND w, UINT msg, WPARAM wp, LPARAM lp)
         return TRUE;
     case CB_GETDROPPEDSTATE:
         return c->dropped;
-
-    case WM_PAINT:
-        ValidateRect(w, NULL);
-        return 0;
-    case WM_NCPAINT:
-        return 0;
-    case WM_ERASEBKGND:
-        return 1;
     }
+    LRESULT result;
+    if (draws_nothing(w, msg, &result)) return result;
     return DefWindowProcW(w, msg, wp, lp);
 }
 
