@@ -186,6 +186,17 @@ int __x_flight_processcontainer(const char* directory, const char* container)
     return 1;
 }
 
+int __x_flight_file_exists(const FlightEntry* e)
+{
+    const size_t n = strlen(__g_simdirectory);
+    char file[MAX_PATH];
+    const int written = snprintf(file, sizeof file, n && __g_simdirectory[n - 1] == '\\' ? "%s%s.FLT" : "%s\\%s.FLT",
+                                 __g_simdirectory, e->path);
+    if (written < 0 || written >= (int)sizeof file)
+        return 0;
+    return GetFileAttributesA(file) != INVALID_FILE_ATTRIBUTES;
+}
+
 int __x_flight_comparetitle(const void* a, const void* b)
 {
     const FlightEntry* x = *(const FlightEntry* const*)a;

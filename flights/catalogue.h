@@ -37,4 +37,6 @@ FlightEntry* __x_flight_at(HWND dialog, LRESULT at);   // the entry behind a lis
 // Shows the description of the flight at a list position and lets Delete act only when that flight
 // may be deleted (nothing there: no description, Delete off).
 void __x_flight_show(HWND dialog, LRESULT at);
+// Whether the flight's file is in the host directory (after the host was asked to delete it).
+int __x_flight_file_exists(const FlightEntry* e);
 #endif

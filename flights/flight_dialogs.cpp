@@ -58,6 +58,14 @@ int __x_flight_delete(HWND dialog)
     if (MessageBoxA(dialog, question, "Confirm delete...", MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
         return 1;
     host_delete_file(e->path, FLIGHT_LOCATION);
+    // The host says nothing of a delete that failed (another program holds the file, it is read-only):
+    // a flight whose file is still there stays in the list, and the pilot is told.
+    if (__x_flight_file_exists(e)) {
+        char message[FLIGHT_TITLE_CHARS + 64];
+        snprintf(message, sizeof message, "The flight \"%s\" could not be deleted.", e->title);
+        MessageBoxA(dialog, message, "Kiv_Weather Error...", MB_OK | MB_ICONEXCLAMATION);
+        return 1;
+    }
     SendDlgItemMessageA(dialog, IDC_FLIGHT_LIST, LB_DELETESTRING, (WPARAM)at, 0);
     if (SendDlgItemMessageA(dialog, IDC_FLIGHT_LIST, LB_SETCURSEL, (WPARAM)at, 0) == LB_ERR)
         at = LB_ERR;

@@ -165,6 +165,8 @@ TEST_F(Flights, StartUpPassWritesNothingItShouldNot)
     CreateDirectoryA(situation("SFBGRRP4").c_str(), NULL);
     std::map<std::string, std::string> before;
     for (const char* name : kDefaults) before[name] = read_file(situation(name));
+    // The description is kept when its copy cannot be written: it is removed only after that.
+    intercept::fail_profile_write("OldDescription", "SFBXTTP5");
     {
         // Another program holds one open without sharing and one shared for reading: the second can
         // be read, but not written.
@@ -173,7 +175,7 @@ TEST_F(Flights, StartUpPassWritesNothingItShouldNot)
         ASSERT_NE(read_only.h, INVALID_HANDLE_VALUE);
         start();
     }
-    for (const char* name : { "DEFAIR", "DEFGND", "GROUND", "HDGTEST", "ME109AIR", "SFBFEPAR" })
+    for (const char* name : { "DEFAIR", "DEFGND", "GROUND", "HDGTEST", "ME109AIR", "SFBFEPAR", "SFBXTTP5" })
         EXPECT_EQ(read_file(situation(name)), before[name]) << name << " was written";
     EXPECT_EQ(GetFileAttributesA(situation("VANTOR").c_str()), INVALID_FILE_ATTRIBUTES) << "a missing flight is not made";
     EXPECT_TRUE(GetFileAttributesA(situation("SFBGRRP4").c_str()) & FILE_ATTRIBUTE_DIRECTORY);
@@ -358,6 +360,41 @@ TEST_F(Flights, DeleteAsksFirstAndDeleteFollowsTheFlightThatMovesUp)
     EXPECT_EQ(deleted[0].args[0], 39u);
 }
 
+// The host's delete may fail (another program holds the file): the flight stays listed, selected,
+// and the pilot is told.
+TEST_F(Flights, AFlightTheHostCouldNotDeleteStaysListedAndThePilotIsTold)
+{
+    install_flights();
+    start_with_menu();
+    std::string message;
+    std::vector<std::string> listed;
+    std::string selected, description;
+    {
+        Lock held(flight_path("PILOTS\\Meiringen Dawn.FLT"), FILE_SHARE_READ);   // readable, not deletable
+        ASSERT_NE(held.h, INVALID_HANDLE_VALUE);
+        select_flight([&](ui::Window& d) {
+            d.pick(IDC_FLIGHT_LIST, "Meiringen Dawn");
+            d.click("&Delete");
+            auto question = ui::wait_for("Confirm delete...");
+            question.answer(IDOK);
+            question.wait_closed();
+            auto box = ui::wait_for("Kiv_Weather Error...");
+            message = box.message();
+            box.answer(IDOK);
+            box.wait_closed();
+            listed = items(d);
+            selected = d.item_text(IDC_FLIGHT_LIST, selection(d));
+            description = d.text(IDC_FLIGHT_DESCRIPTION);
+            d.click("&Cancel");
+        });
+    }
+    EXPECT_EQ(message, "The flight \"Meiringen Dawn\" could not be deleted.");
+    EXPECT_EQ(listed, kListed);
+    EXPECT_EQ(selected, "Meiringen Dawn");
+    EXPECT_EQ(description, profile(flight_path("PILOTS\\Meiringen Dawn.FLT"), "Description"));
+    EXPECT_EQ(host->calls("host_delete_file").size(), 1u);
+}
+
 TEST_F(Flights, MoreThan1024FlightsAreAllListed)
 {
     CreateDirectoryA(flight_path("PILOTS").c_str(), NULL);
@@ -447,7 +484,14 @@ TEST_F(Flights, DamagedFlightFilesAreListedAsFarAsTheyCanBe)
         { "SITUATIO\\LOCKED.FLT", flight_text("Locked situation", "Held open.") },
         { "SITUATIO\\EMPTY.FLT", flight_text("Empty description", "") },
         { "SITUATIO\\NODESC.FLT", "[Main]\r\nTitle=No description\r\n" },
+        // Found by the search for *.FLT through its short name only: not a flight file.
+        { "PILOTS\\Backup copy.FLTBAK", flight_text("Backup copy", "A long name whose short name ends in .FLT.") },
+        // The temporary flight's title is the host's own only in PILOTS.
+        { "SITUATIO\\TEMPSIT.FLT", flight_text("Program Generated Temporary Flight", "A situation of that title.") },
+        // Reaches the module under a name whose relative path does not fit 260 bytes: refused, not cut.
+        { "PILOTS\\Long name.FLT", flight_text("Long name", "Its path would be cut.") },
     };
+    intercept::rename_found("Long name.FLT", std::string(253, 'N') + ".FLT");
     for (const auto& d : damaged) {
         if (d.content.empty()) CreateDirectoryA(flight_path(d.file).c_str(), NULL);
         else write_file(flight_path(d.file), d.content);
@@ -468,7 +512,9 @@ TEST_F(Flights, DamagedFlightFilesAreListedAsFarAsTheyCanBe)
         });
     }
     std::vector<std::string> expected = kListed;
-    for (const char* t : { "", "", "", "Long line", "Long description", "Bad version", "Read-only" }) expected.push_back(t);
+    for (const char* t : { "", "", "", "Long line", "Long description", "Bad version", "Read-only",
+                           "Program Generated Temporary Flight" })
+        expected.push_back(t);
     expected.push_back(std::string(259, 'T'));
     std::vector<std::string> sorted_listed = listed;
     std::sort(expected.begin(), expected.end());

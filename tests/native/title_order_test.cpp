@@ -18,4 +18,7 @@ TEST(TitleOrder, CapitalsFoldThenBytesCompareUnsigned)
     // before "A" as it does before "a".
     EXPECT_LT(kiv_compare_titles("[", "A"), 0);
     EXPECT_LT(kiv_compare_titles("[", "a"), 0);
+    // Every capital is folded, the last one too: "_" lies between "Z" and "a".
+    EXPECT_LT(kiv_compare_titles("_x", "Zulu"), 0);
+    EXPECT_GT(kiv_compare_titles("Zulu", "_x"), 0);
 }

@@ -1,5 +1,6 @@
 #include "intercept.h"
 #include "vantor_host.h"
+#include <stdio.h>
 #include <string.h>
 #include <map>
 #include <set>
@@ -101,6 +102,42 @@ static BOOL WINAPI fake_HeapFree(HANDLE heap, DWORD flags, LPVOID block)
     return real_HeapFree(heap, flags, block);
 }
 
+static auto real_WritePrivateProfileStringA = system_entry<BOOL (WINAPI*)(LPCSTR, LPCSTR, LPCSTR, LPCSTR)>("WritePrivateProfileStringA");
+static auto real_FindFirstFileA = system_entry<HANDLE (WINAPI*)(LPCSTR, WIN32_FIND_DATAA*)>("FindFirstFileA");
+static auto real_FindNextFileA = system_entry<BOOL (WINAPI*)(HANDLE, WIN32_FIND_DATAA*)>("FindNextFileA");
+static std::string g_failing_key, g_failing_file;
+static std::map<std::string, std::string> g_renamed;
+
+static BOOL WINAPI fake_WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR file)
+{
+    if (!g_failing_key.empty() && key && file && g_failing_key == key && strstr(file, g_failing_file.c_str())) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    return real_WritePrivateProfileStringA(section, key, value, file);
+}
+
+static void rename(WIN32_FIND_DATAA* found)
+{
+    auto it = g_renamed.find(found->cFileName);
+    if (it == g_renamed.end()) return;
+    snprintf(found->cFileName, sizeof found->cFileName, "%s", it->second.c_str());
+}
+
+static HANDLE WINAPI fake_FindFirstFileA(LPCSTR pattern, WIN32_FIND_DATAA* found)
+{
+    HANDLE h = real_FindFirstFileA(pattern, found);
+    if (h != INVALID_HANDLE_VALUE) rename(found);
+    return h;
+}
+
+static BOOL WINAPI fake_FindNextFileA(HANDLE search, WIN32_FIND_DATAA* found)
+{
+    BOOL more = real_FindNextFileA(search, found);
+    if (more) rename(found);
+    return more;
+}
+
 #if defined(__i386__)
 // Windows passes a host's 4-byte stack alignment on to the dialog procedures of the dialogs a module
 // opens from a hook, but Wine's user32 realigns the stack before it calls one. The module's dialogs
@@ -165,6 +202,9 @@ void install(HMODULE module)
     patch_import(module, "kernel32.dll", "OutputDebugStringA", (void*)&fake_OutputDebugStringA);
     patch_import(module, "kernel32.dll", "HeapAlloc", (void*)&fake_HeapAlloc);
     patch_import(module, "kernel32.dll", "HeapFree", (void*)&fake_HeapFree);
+    patch_import(module, "kernel32.dll", "WritePrivateProfileStringA", (void*)&fake_WritePrivateProfileStringA);
+    patch_import(module, "kernel32.dll", "FindFirstFileA", (void*)&fake_FindFirstFileA);
+    patch_import(module, "kernel32.dll", "FindNextFileA", (void*)&fake_FindNextFileA);
     patch_import(module, "user32.dll", "EnumDisplaySettingsA", (void*)&fake_EnumDisplaySettingsA);
     patch_import(module, "user32.dll", "ChangeDisplaySettingsA", (void*)&fake_ChangeDisplaySettingsA);
 #if defined(__i386__)
@@ -183,7 +223,18 @@ void reset()
     g_modes.clear();
     g_enumerations = 0;
     g_changes.clear();
+    g_failing_key.clear();
+    g_failing_file.clear();
+    g_renamed.clear();
 }
+
+void fail_profile_write(const std::string& key, const std::string& file_part)
+{
+    g_failing_key = key;
+    g_failing_file = file_part;
+}
+
+void rename_found(const std::string& real, const std::string& seen) { g_renamed[real] = seen; }
 
 void set_display(const DisplayMode& current, const std::vector<DisplayMode>& modes, LONG test_result, LONG change_result)
 {

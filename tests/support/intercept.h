@@ -1,6 +1,6 @@
 // Interception of a loaded module's imports inside the test process: the local clock, the debug
-// channel, heap allocation, display modes and, in 32-bit code, the stack alignment its dialog
-// procedures are called with. The module's import address table is patched; the product has no hooks.
+// channel, heap allocation, display modes, failing profile writes, names found by directory search
+// and, in 32-bit code, the stack alignment its dialog procedures are called with. The module's import address table is patched; the product has no hooks.
 #pragma once
 #include <windows.h>
 #include <string>
@@ -37,6 +37,13 @@ void set_display(const DisplayMode& current, const std::vector<DisplayMode>& mod
                  LONG test_result = DISP_CHANGE_SUCCESSFUL, LONG change_result = DISP_CHANGE_SUCCESSFUL);
 int display_enumerations();                            // numbered modes asked for
 const std::vector<DisplayChange>& display_changes();
+
+// Profile writes: a write of `key` to a file whose path contains `file_part` fails (access denied).
+void fail_profile_write(const std::string& key, const std::string& file_part);
+
+// Directory search: a file the search finds as `real` reaches the module named `seen` (a name no file
+// system here could hold, say).
+void rename_found(const std::string& real, const std::string& seen);
 
 // Replaces one import of `module`; returns the previous target, or null when it is not imported.
 void* patch_import(HMODULE module, const char* dll, const char* function, void* replacement);
