@@ -26,6 +26,8 @@ int __x_SetSelectFocus(HWND dialog, WPARAM wparam)
 
 int kiv_cockpit_dialog(int resource, DLGPROC procedure)
 {
+    if (__x_dialog_open())   // declined: the open dialog's state is left alone
+        return __x_run_dialog(resource, procedure);
     __m_ending = 0;
     const int result = __x_run_dialog(resource, procedure);
     __m_ending = 0;

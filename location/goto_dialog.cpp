@@ -153,12 +153,19 @@ static int __x_goto_load(HWND dialog)
     double alt = -1;
     field_text(dialog, IDC_GOTO_ALT, text);
     if (text[0]) {
-        float value;
-        if (sscanf(text, "%f", &value) != 1)
-            return refuse(dialog, IDC_GOTO_ALT, "Invalid Altitude.");
-        alt = value;
-        if (alt != -1 && units_setting() != UNITS_METERS)
-            alt *= 0.3048;
+        // A recent position picked with its altitude left as the list shows it goes back at the
+        // altitude stored: feet shown with two decimals do not give the stored metres again.
+        const int picked = selected_entry(dialog, NULL);
+        if (picked >= 0 && strcmp(text, __g_Glistv[picked]->alttext) == 0) {
+            alt = __g_Glistv[picked]->alt;
+        } else {
+            float value;
+            if (sscanf(text, "%f", &value) != 1)
+                return refuse(dialog, IDC_GOTO_ALT, "Invalid Altitude.");
+            alt = value;
+            if (alt != -1 && units_setting() != UNITS_METERS)
+                alt *= 0.3048;
+        }
         // Beyond 30000 m, and below what the host's altitude encoding holds, or not a number at all.
         if (!(alt <= 30000 && alt >= -2147483648.0))
             return refuse(dialog, IDC_GOTO_ALT, "Invalid Altitude.");

@@ -252,6 +252,6 @@ TEST_F(About, ABoxThatCannotBeBuiltIsLogged)
     EXPECT_EQ(field<uint32_t>(DIALOG_ACTIVE), 0u);
     EXPECT_TRUE(host->aircraft_lists.empty());
     ASSERT_EQ(intercept::debug_lines().size(), 1u);
-    EXPECT_NE(intercept::debug_lines()[0].find("dialog 101 could not be opened"), std::string::npos)
+    EXPECT_NE(intercept::debug_lines()[0].find("TQZ100E DIALOG(101) NOT OPENED"), std::string::npos)
         << intercept::debug_lines()[0];
 }

@@ -347,3 +347,91 @@ TEST_F(Commands, StopPutsTheDisplayBackToTheStoredMode)
     EXPECT_FALSE(intercept::display_changes()[0].has_mode);
     EXPECT_EQ(intercept::display_changes()[0].flags, 0u);
 }
+
+// A command that reaches the module while one of its dialogs is open (from a host timer or hook: the
+// host's window is disabled, but not its hooks) opens no second dialog; the open one goes on as before.
+struct ReentryCase {
+    const char* name;
+    uint32_t command;
+    const char* caption;
+};
+
+static void PrintTo(const ReentryCase& c, std::ostream* os) { *os << c.name; }
+
+class Reentry : public ModuleTest, public ::testing::WithParamInterface<ReentryCase> {};
+
+struct CaptionCount {
+    std::string caption;
+    int n;
+};
+
+static BOOL CALLBACK count_captioned(HWND h, LPARAM lp)
+{
+    auto* c = reinterpret_cast<CaptionCount*>(lp);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(h, &pid);
+    char text[256] = { 0 };
+    GetWindowTextA(h, text, sizeof text);
+    if (pid == GetCurrentProcessId() && IsWindowVisible(h) && c->caption == text) ++c->n;
+    return TRUE;
+}
+
+static int windows_captioned(const std::string& caption)
+{
+    CaptionCount count{ caption, 0 };
+    EnumWindows(count_captioned, (LPARAM)&count);
+    return count.n;
+}
+
+TEST_P(Reentry, ACommandForADialogWhileOneIsOpenOpensNoSecond)
+{
+    const ReentryCase& c = GetParam();
+    const std::string positions = "[Main]\nEnableDebug=1\n[Positions]\nPosition.0=46.683334,7.877778,579.11,52.00\n"
+                                  "Position.1=46.743332,8.110000,0.00,100.00\n";
+    write_config(positions);
+    install_flights();
+    start_with_menu();
+    field<uint32_t>(1888) = 1;   // an autopilot and navigation radios
+    field<uint32_t>(1948) = 1;
+    field<uint32_t>(620) = 3;
+    int open = 0;
+    uint32_t during = 0;
+    std::string items_after;
+    EXPECT_UI([&] { host->command(c.command); }, [&] {
+        auto d = ui::wait_for(c.caption);
+        // Sent to the host's window as its timer or hook would deliver it: through the dialog's loop.
+        DWORD_PTR result = 0;
+        SendMessageTimeoutA(host->main_window(), WM_COMMAND, c.command, 0, SMTO_NORMAL, 3000, &result);
+        open = windows_captioned(c.caption);
+        during = field<uint32_t>(620);
+        if (c.command == 0x820a) items_after = std::to_string(d.count(5004));
+        // Whatever opened is closed, the newest first.
+        for (int i = 0; i < open; ++i) {
+            auto top = ui::wait_for(c.caption);
+            PostMessageA(top.handle(), WM_COMMAND, IDCANCEL, 0);
+            top.wait_closed();
+        }
+    });
+    EXPECT_EQ(open, 1) << "one dialog open";
+    EXPECT_EQ(during, 1u);
+    EXPECT_EQ(field<uint32_t>(620), 3u) << "dialog_active as it was";
+    bool declined = false;
+    for (const auto& line : intercept::debug_lines()) declined |= line.find("TQZ101E DIALOG(") != std::string::npos;
+    EXPECT_TRUE(declined) << "the declined dialog is logged";
+    if (c.command == 0x820a) {
+        EXPECT_EQ(items_after, "2") << "the open dialog keeps its recent positions";
+        EXPECT_NE(read_file(config_path()).find("Position.1=46.743332,8.110000,0.00,100.00"), std::string::npos)
+            << "no stored position is lost";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EachDialog, Reentry, ::testing::Values(
+    ReentryCase{ "go_to", 0x820a, "Go to exact location..." },
+    ReentryCase{ "select_flight", 0x8102, "Select Flight..." },
+    ReentryCase{ "save_flight", 0x8104, "Save Flight..." },
+    ReentryCase{ "options", 0x810e, "Kiv Rivuror Options..." },
+    ReentryCase{ "about", 0x810f, "About Kiv Rivuror..." },
+    ReentryCase{ "navigation_radios", 0x8113, "Navigation Radios" },
+    ReentryCase{ "communications_radio", 0x8114, "Communications Radios" },
+    ReentryCase{ "autopilot", 0x8115, "Autopilot" }),
+    [](const ::testing::TestParamInfo<ReentryCase>& i) { return std::string(i.param.name); });

@@ -437,6 +437,8 @@ TEST_F(Goto, APlaceGoneToAgainIsStoredOnce)
         // Stored as -0.350000 and -0.700000, read back as floats just short of the whole minute: the
         // list shows S00:21:00.0000 and W000:42:00.0000, the seconds rounded up and carried.
         { "near a whole minute", { "S0:21:00", "W0:42", "0", "0" }, { "N1", "E1", "1000", "1" } },
+        // Stored as 305.00 m, shown as 1000.64 ft, which is 304.995 m.
+        { "a whole number of metres shown in feet", { "N47", "E8", "1000.66", "90" }, { "N48", "E9", "0", "0" } },
     };
     start();
     field<uint16_t>(UNITS) = 0;

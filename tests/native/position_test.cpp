@@ -275,6 +275,7 @@ TEST(StoredPosition, SamePlaceWhenStoredAndReadBackAlike)
         { "a millionth apart where floats are finer", entry(47.5, 8, 300, 90), entry(47.5, 8.000001, 300, 90), false },
         { "altitudes within a meter", entry(47.5, -122.25, 304.80, 90), entry(47.5, -122.25, 304.20, 90), true },
         { "altitudes across a whole meter", entry(47.5, -122.25, 304.99, 90), entry(47.5, -122.25, 305.0, 90), false },
+        { "altitudes below the sea, cut toward zero", entry(47.5, 8, -10.0, 90), entry(47.5, 8, -10.5, 90), true },
         { "headings a whole degree apart", entry(47.5, 8, 300, 90), entry(47.5, 8, 300, 91), false },
         { "headings 90 and 180", entry(47.5, 8, 300, 90.00), entry(47.5, 8, 300, 180.00), false },
         { "no altitude and none", entry(47.5, 8, -1, -1), entry(47.5, 8, -1, -1), true },
