@@ -24,11 +24,20 @@ int __x_SetSelectFocus(HWND dialog, WPARAM wparam)
     return 1;
 }
 
+// The texts the open dialog's fields showed when it was filled.
+enum { SHOWN_FIELDS = 8 };
+static struct {
+    int id;
+    char text[FIELD_CHARS];
+} __m_shown[SHOWN_FIELDS];
+static int __m_shownc;
+
 int kiv_cockpit_dialog(int resource, DLGPROC procedure)
 {
     if (__x_dialog_open())   // declined: the open dialog's state is left alone
         return __x_run_dialog(resource, procedure);
     __m_ending = 0;
+    __m_shownc = 0;
     const int result = __x_run_dialog(resource, procedure);
     __m_ending = 0;
     return result;
@@ -55,6 +64,25 @@ void kiv_format_field(HWND dialog, int id, const void* value, uint32_t code)
     host_format_value(value, code, text);
     text[FIELD_CHARS - 1] = 0;
     SetDlgItemTextA(dialog, id, text);
+}
+
+void kiv_note_shown(HWND dialog, int id)
+{
+    if (__m_shownc == SHOWN_FIELDS)
+        return;
+    __m_shown[__m_shownc].id = id;
+    kiv_field_text(dialog, id, __m_shown[__m_shownc].text);
+    ++__m_shownc;
+}
+
+int kiv_changed(HWND dialog, int id)
+{
+    char text[FIELD_CHARS];
+    kiv_field_text(dialog, id, text);
+    for (int i = 0; i < __m_shownc; ++i)
+        if (__m_shown[i].id == id)
+            return strcmp(text, __m_shown[i].text) != 0;
+    return 1;   // never shown: whatever it holds came from the pilot
 }
 
 int kiv_typed_into(HWND dialog, int id)

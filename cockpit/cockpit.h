@@ -33,6 +33,13 @@ void kiv_format_field(HWND dialog, int id, const void* value, uint32_t code);
 // 1 when the pilot typed into the field since the dialog, or an accepted check, last wrote it.
 int kiv_typed_into(HWND dialog, int id);
 
+// OK stores only what the pilot changed: a field whose text is still the one the dialog showed when
+// it opened leaves the host's value as it is (showing and parsing back need not give the same value:
+// units are converted, the host rounds). kiv_note_shown records a field's text once the dialog is
+// filled; kiv_changed tells whether its text differs from that now.
+void kiv_note_shown(HWND dialog, int id);
+int kiv_changed(HWND dialog, int id);
+
 // Shows a refused field's message (printf-style) in a message box owned by the dialog; returns 0.
 int kiv_refuse(HWND dialog, const char* caption, const char* format, ...);
 

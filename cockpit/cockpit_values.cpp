@@ -18,6 +18,12 @@ uint32_t kiv_vertical_speed_stored(int16_t entered, int metric)
     if (m < 0)
         m = m - 1;
     int32_t feet = (int32_t)(m * 3.28084);
+    // The nearest feet that are shown as the metres typed: of the 3,962 speeds a pilot can type, 120
+    // would otherwise come back one lower (235 m/min as 770 ft/min, shown as 234).
+    while (kiv_vertical_speed_shown((uint32_t)feet << 16, 1) < entered && feet < 32767)
+        ++feet;
+    while (kiv_vertical_speed_shown((uint32_t)feet << 16, 1) > entered && feet > -32768)
+        --feet;
     return (uint32_t)feet << 16;   // the integer part's low 16 bits, as a 16-bit field holds it
 }
 

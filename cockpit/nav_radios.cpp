@@ -186,8 +186,10 @@ int __x_nav_radios_init(HWND dialog)
 {
     for (int radio = 0; radio < RADIOS; ++radio)
         __x_nav_radios_clear_data(dialog, radio);
-    for (const Field& f : FIELDS)
+    for (const Field& f : FIELDS) {
         show(dialog, f, host_field<uint16_t>(f.offset));
+        kiv_note_shown(dialog, f.id);
+    }
     __g_hwnd = dialog;
     for (int radio = 0; radio < RADIOS; ++radio)
         update(dialog, radio);
@@ -210,11 +212,12 @@ static int refused_at_ok(HWND dialog)
     return 0;
 }
 
+// OK: each field the pilot changed, when it is accepted.
 int __x_nav_radios_set_globals(HWND dialog)
 {
     for (const Field& f : FIELDS) {
         uint32_t v;
-        if (!f.check(dialog, f.id, &v))
+        if (!kiv_changed(dialog, f.id) || !f.check(dialog, f.id, &v))
             continue;
         if (f.id == ADF_FREQUENCY)
             host_field<uint16_t>(HOST_ADF_FREQUENCY_EXTRA) = 0;

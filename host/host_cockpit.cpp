@@ -18,7 +18,8 @@
 //   63  altitude: unsigned 16.16 metres, shown in whole feet or whole metres by units_setting (2:
 //       metres), the fraction dropped; a whole or decimal number of the unit parses, from 0 to what
 //       16.16 metres hold, the conversion cut toward zero as well. Feet parsed and shown again can
-//       come back a foot short: the module adds one foot after every parse in feet.
+//       come back a foot short: the module adds one foot after every parse in feet. With
+//       Host::altitude_rounded, both ways round to the nearest instead (another host's choice).
 //   64  airspeed: unsigned 16.16 knots, shown rounded to whole knots; a whole number 0 to 65535 parses.
 //   75  heading: a 16-bit fraction of a turn, shown in whole degrees 1 to 360 (north is 360); a whole
 //       number 1 to 360 parses.
@@ -140,8 +141,8 @@ static void format_value(const void* value, uint32_t code, char* text)
     }
     case 63: {
         double metres = read32(value) / 65536.0;
-        if (h->field<uint16_t>(3096) == 2) snprintf(text, 260, "%u", (unsigned)metres);
-        else snprintf(text, 260, "%u", (unsigned)(metres / 0.3048));
+        double shown = h->field<uint16_t>(3096) == 2 ? metres : metres / 0.3048;
+        snprintf(text, 260, "%u", (unsigned)(h->altitude_rounded ? shown + 0.5 : shown));
         return;
     }
     case 64: snprintf(text, 260, "%u", (unsigned)((read32(value) + 0x8000ull) >> 16)); return;
@@ -158,7 +159,11 @@ static void format_value(const void* value, uint32_t code, char* text)
 static int parse_value(const char* text, uint32_t code, void* value)
 {
     Host* h = H();
-    h->record("host_parse_value", { code }, text ? text : "(null)");
+    // What the variable held before: for a 16-bit code the module must have set its 32 bits to 0,
+    // since only the low half is written here and the whole variable is used after.
+    uint32_t before = 0;
+    if (value) memcpy(&before, value, 4);
+    h->record("host_parse_value", { code, before }, text ? text : "(null)");
     if (!text || !value) return 1;
     uint64_t units;
     long whole;
@@ -203,7 +208,8 @@ static int parse_value(const char* text, uint32_t code, void* value)
         if (!fixed_point(text, 2, &units)) return 1;
         double metres = units / 100.0 * (h->field<uint16_t>(3096) == 2 ? 1.0 : 0.3048);
         if (metres >= 65536.0) return 1;
-        v32 = (uint32_t)(metres * 65536.0);   // the fraction's last bit dropped, as the display drops it
+        // The fraction's last bit dropped, as the display drops it, or rounded.
+        v32 = (uint32_t)(metres * 65536.0 + (h->altitude_rounded ? 0.5 : 0.0));
         memcpy(value, &v32, 4);
         return 0;
     }

@@ -134,8 +134,11 @@ static void stack_fault(const char* what, const void* proc, int moved, int calle
     g_current->stack_fault(text);
 }
 
+static void dirty_stack(void);
+
 static uintptr_t call_checked(const char* what, const void* proc, const uintptr_t* args, int count, bool callee_pops)
 {
+    dirty_stack();
     int moved = 0;
     const int pops = callee_pops ? 4 * count : 0;
     uintptr_t result = vantor_call_misaligned(proc, args, count, pops, &moved);
@@ -164,19 +167,41 @@ int32_t call_station_callback(int32_t (*callback)(void*), void* record)
 }
 #else
 // The 64-bit calling convention requires 16-byte alignment at every call, and has one convention.
-void call_module(HookProc proc, uintptr_t code, uintptr_t param) { proc(code, param); }
-static void call_module(void (*entry)(void)) { entry(); }
+static void dirty_stack(void);
+void call_module(HookProc proc, uintptr_t code, uintptr_t param)
+{
+    dirty_stack();
+    proc(code, param);
+}
+static void call_module(void (*entry)(void))
+{
+    dirty_stack();
+    entry();
+}
 INT_PTR call_dialog_proc(DLGPROC proc, HWND dialog, UINT message, WPARAM wp, LPARAM lp)
 {
+    dirty_stack();
     return proc(dialog, message, wp, lp);
 }
-int32_t call_station_callback(int32_t (*callback)(void*), void* record) { return callback(record); }
+int32_t call_station_callback(int32_t (*callback)(void*), void* record)
+{
+    dirty_stack();
+    return callback(record);
+}
 #endif
 
 void Host::stack_fault(const std::string& text)
 {
     ++stack_faults_;
     record(text);
+}
+
+// A host's stack is full of old values: the stack below a call into the module is filled with a
+// pattern first, so a variable the module reads before it sets it holds no zero by luck.
+__attribute__((noinline)) static void dirty_stack(void)
+{
+    volatile unsigned char below[16384];
+    for (size_t i = 0; i < sizeof below; ++i) below[i] = 0xA5;
 }
 
 // Host operations, one plain function per table entry.

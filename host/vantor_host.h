@@ -113,6 +113,9 @@ public:
     bool flight_loaded = false;     // reported with events 0x24 and 0x28 at the next tick
     bool load_asked = false;        // a load was asked for: its pending flag (845) ends at the next tick
 
+    // Altitudes (type code 63) shown and parsed rounded to the nearest, not cut toward zero.
+    bool altitude_rounded = false;
+
     // Navigation stations. A find hands the module's callback a station record (256 bytes): before
     // the find returns, or after it (from the host's message queue, as a host that searches in the
     // background would call it), or only when run_station_callbacks() is called.

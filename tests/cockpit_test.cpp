@@ -224,7 +224,9 @@ TEST_F(Cockpit, AutopilotShowsTheHostsValuesInTheUnitsSet)
     const struct {
         uint16_t units;
         const char *altitude, *altitude_unit, *speed, *speed_unit;
-    } cases[] = { { 0, "5000", "Feet MSL", "-500", "Feet/Min" }, { 2, "1524", "Meters MSL", "-152", "Meters/Min" } };
+    } cases[] = { { 0, "5000", "Feet MSL", "-500", "Feet/Min" },
+                  { 1, "5000", "Feet MSL", "-500", "Feet/Min" },   // any setting but 2 is feet
+                  { 2, "1524", "Meters MSL", "-152", "Meters/Min" } };
     start_with_menu();
     field<uint32_t>(HAS_AUTOPILOT) = 1;
     ValueText vt(*host);
@@ -341,6 +343,138 @@ TEST_F(Cockpit, AutopilotEnableRulesAndTheExclusionOfTheLateralHolds)
         << "TO/GA follows the autothrottle alone";
     EXPECT_EQ(after_hdg, (std::vector<bool>{ 0, 0, 1 })) << "HDG unchecks LVL and ATT";
     EXPECT_EQ(after_unhdg, (std::vector<bool>{ 0, 0, 0 })) << "a click that unchecks ATT still unchecks the others";
+
+    // An aircraft without a vertical-speed hold: altitude hold on, its vertical speed stays off.
+    field<uint32_t>(HAS_VS) = 0;
+    bool altitude = false, vertical_speed = true;
+    autopilot([&](ui::Window& d) {
+        d.check(8001, true);
+        d.check(8004, true);
+        altitude = d.enabled(8005);
+        vertical_speed = d.enabled(8007) || d.enabled(8008) || d.enabled(8009);
+        d.escape();
+    });
+    EXPECT_TRUE(altitude);
+    EXPECT_FALSE(vertical_speed) << "no vertical-speed hold on this aircraft";
+}
+
+// Each field takes no more characters than its limit: altitude 5, vertical speed 6, heading 3,
+// airspeed 5, Mach 4.
+TEST_F(Cockpit, AutopilotFieldsTakeNoMoreThanTheirLimits)
+{
+    start_with_menu();
+    for (unsigned offset : { HAS_AUTOPILOT, HAS_VS, HAS_ASH, HAS_MACH, AP_MASTER, AP_ALT_HOLD, AP_HDG_HOLD, AP_ASH,
+                             AP_MACH_HOLD, AP_AT })
+        field<uint32_t>(offset) = 1;
+    const std::pair<int, size_t> limits[] = { { 8005, 5 }, { 8008, 6 }, { 8011, 3 }, { 8014, 5 }, { 8017, 4 } };
+    for (const auto& l : limits) {
+        size_t length = 0;
+        autopilot([&](ui::Window& d) {
+            d.type(l.first, "1234567890");
+            length = d.text(l.first).size();
+            d.escape();
+        });
+        EXPECT_EQ(length, l.second) << "field " << l.first;
+    }
+}
+
+// Leaving a field for another window, or for no window, is no leaving of the dialog: nothing is
+// checked. And OK passes over a field the pilot typed into that has since been disabled.
+TEST_F(Cockpit, AFieldLeftForAnotherWindowIsNotCheckedAndADisabledOneNotAtOk)
+{
+    start_with_menu();
+    for (unsigned offset : { HAS_AUTOPILOT, HAS_VS, AP_MASTER, AP_ALT_HOLD }) field<uint32_t>(offset) = 1;
+    const uint32_t speed = (uint32_t)(uint16_t)(int16_t)-500 << 16;
+    field<uint32_t>(AP_VS) = speed;
+    // A window of the host's thread, as another program's or the host's own would take the focus.
+    struct Other {
+        static LRESULT CALLBACK proc(HWND w, UINT m, WPARAM wp, LPARAM lp)
+        {
+            if (m == WM_APP) {
+                SetFocus(wp ? w : NULL);
+                return 0;
+            }
+            return DefWindowProcA(w, m, wp, lp);
+        }
+    };
+    WNDCLASSA wc = {};
+    wc.lpfnWndProc = Other::proc;
+    wc.hInstance = GetModuleHandleA(NULL);
+    wc.lpszClassName = "KivOtherWindow";
+    RegisterClassA(&wc);
+    HWND other = CreateWindowA("KivOtherWindow", "Other", WS_POPUP | WS_VISIBLE, 0, 0, 10, 10, NULL, NULL, NULL, NULL);
+    ASSERT_TRUE(other);
+    auto box_came = [] {
+        try {
+            auto box = ui::wait_for("Kiv_Weather - Autopilot", 300);
+            box.answer(IDOK);
+            box.wait_closed();
+            return true;
+        } catch (const ui::Failure&) {
+            return false;
+        }
+    };
+    bool to_window = true, to_nothing = true, closed = false;
+    autopilot([&](ui::Window& d) {
+        d.type(8008, "9999");   // out of range
+        SendMessageA(other, WM_APP, 1, 0);
+        to_window = box_came();
+        d.focus(8008);
+        SendMessageA(other, WM_APP, 0, 0);
+        to_nothing = box_came();
+        d.check(8004, false);   // altitude hold off: the vertical speed is disabled
+        d.click("&Ok");
+        d.wait_closed(3000);
+        closed = true;
+    });
+    DestroyWindow(other);
+    EXPECT_FALSE(to_window) << "checked when left for another window";
+    EXPECT_FALSE(to_nothing) << "checked when left for no window";
+    EXPECT_TRUE(closed) << "OK refused a disabled field";
+    EXPECT_EQ(field<uint32_t>(AP_ALT_HOLD), 0u);
+    EXPECT_EQ(field<uint32_t>(AP_VS), speed) << "an out-of-range speed is not stored";
+}
+
+// OK stores only what the pilot changed. Every value below shows as a text or a box that would not
+// give it back (a fraction, a host that rounds or cuts, a flag other than 1), and opening the dialog
+// and pressing OK leaves each as it is, in feet and metres, whichever way the host rounds altitudes.
+TEST_F(Cockpit, OkWithoutChangesLeavesEveryValueAsTheHostHoldsIt)
+{
+    start_with_menu();
+    for (unsigned offset : { HAS_AUTOPILOT, HAS_VS, HAS_ASH, HAS_MACH, HAS_NAV_RADIOS }) field<uint32_t>(offset) = 1;
+    auto snapshot = [&](unsigned from, unsigned to) { return std::vector<uint8_t>(host->state() + from, host->state() + to); };
+    for (bool rounded : { false, true }) {
+        host->altitude_rounded = rounded;
+        for (uint16_t units : { 0, 1, 2 }) {
+            field<uint16_t>(UNITS) = units;
+            for (int speed : { -6000, -500, -1, 0, 770, 7000 }) {
+                field<uint32_t>(AP_MASTER) = 2;          // shown checked
+                field<uint32_t>(AP_ALT_HOLD) = 1;
+                field<uint32_t>(AP_YAW) = 7;
+                field<uint32_t>(AP_NAV1) = 1;           // NAV - NAV1 Course Hold
+                field<uint32_t>(AP_ALTITUDE) = 0x05F4ABCD;   // 1524.67 m
+                field<uint32_t>(AP_VS) = (uint32_t)(uint16_t)(int16_t)speed << 16 | 0x1234;
+                field<uint16_t>(AP_HEADING) = 12345;
+                field<uint32_t>(AP_AIRSPEED) = 250u << 16 | 0x9000;
+                field<uint32_t>(AP_MACH) = 53741;
+                const auto before = snapshot(AP_MASTER, AP_AT + 4);
+                autopilot([&](ui::Window& d) { d.click("&Ok"); });
+                const auto after = snapshot(AP_MASTER, AP_AT + 4);
+                for (size_t i = 0; i < before.size(); i += 4)
+                    EXPECT_EQ(*(const uint32_t*)&after[i], *(const uint32_t*)&before[i])
+                        << "state offset " << AP_MASTER + i << ", units " << units << (rounded ? ", rounding" : ", cutting")
+                        << ", vertical speed " << speed;
+            }
+        }
+    }
+    // The radios: an ADF frequency left alone keeps the host's extra word, a COM channel its code.
+    field<uint16_t>(ADF) = 0x0350;
+    field<uint16_t>(ADF_EXTRA) = 5;
+    nav([&](ui::Window& d) { d.click("&Ok"); });
+    EXPECT_EQ(field<uint16_t>(ADF_EXTRA), 5u);
+    field<uint16_t>(COM1) = 140;
+    com([&](ui::Window& d) { d.click("&Ok"); });
+    EXPECT_EQ(field<uint16_t>(COM1), 140u);
 }
 
 TEST_F(Cockpit, AutopilotNavigationModeIsNormalisedOnOpeningAndWrittenOnOk)
@@ -545,10 +679,26 @@ TEST_F(Cockpit, ComFrequencyIsCheckedRewrittenAndStoredOnOk)
     });
     vt.parse("136.975", 18, &channel);
     EXPECT_EQ(field<uint16_t>(COM1), channel);
+    // Enter with text the host does not take: the field's message, the focus back on the field with
+    // its text selected, the dialog open; the frequency as it was.
+    std::string message;
+    bool selected = false;
     com([&](ui::Window& d) {
         d.type(IDC_COM1_FREQUENCY, "radio");
         d.enter();
+        auto box = ui::wait_for("Kiv_Weather - Com Radios");
+        message = box.message();
+        box.answer(IDOK);
+        box.wait_closed();
+        ui::until([&] { return focused(d) == d.item(IDC_COM1_FREQUENCY); }, "the focus back on the frequency");
+        DWORD start = 0, end = 0;
+        SendMessageA(d.item(IDC_COM1_FREQUENCY), EM_GETSEL, (WPARAM)&start, (LPARAM)&end);
+        selected = start == 0 && end == 5;
+        if (!d.exists()) throw ui::Failure("the dialog closed");
+        d.click("&Cancel");
     });
+    EXPECT_EQ(message, "You must enter a value between 118.000 and 136.975");
+    EXPECT_TRUE(selected);
     EXPECT_EQ(field<uint16_t>(COM1), channel) << "text the host does not take leaves the frequency as it was";
 }
 
@@ -592,6 +742,7 @@ TEST_F(Cockpit, StationsFollowEachKeystrokeOfTheFrequency)
     std::map<std::string, std::string> shown;
     Area nav1, nav2, adf;
     std::vector<std::pair<std::string, Area>> typing;
+    const size_t mark = host->journal().size();
     nav([&](ui::Window& d) {
         for (int id : { 6000, 6001, 6010, 6011, 6020, 6029 }) shown[std::to_string(id)] = d.text(id);
         nav1 = area(d, 6002);
@@ -631,6 +782,16 @@ TEST_F(Cockpit, StationsFollowEachKeystrokeOfTheFrequency)
               host->calls("host_find_nav_station").size() + host->calls("host_find_adf_station").size());
     EXPECT_TRUE(host->station_records.empty());
     EXPECT_FALSE(host->calls("host_station_search_done").empty());
+    // A 16-bit value is parsed into a 32-bit variable set to 0 first (the host writes the low half
+    // only), so the frequency handed to the station find carries nothing from the stack above it.
+    const auto& journal = host->journal();
+    for (size_t i = mark; i < journal.size(); ++i) {
+        const auto& c = journal[i];
+        if (c.name == "host_parse_value" && c.args[0] != 28 && c.args[0] != 63 && c.args[0] != 64)
+            EXPECT_EQ(c.args[1], 0u) << "parse of \"" << c.text << "\" with code " << c.args[0];
+        if (c.name == "host_find_nav_station" || c.name == "host_find_adf_station")
+            EXPECT_LE(c.args[0], 0xFFFFu) << c.name;
+    }
 }
 
 TEST_F(Cockpit, OfTwoStationsOnOneFrequencyTheNearerIsShown)
@@ -683,6 +844,7 @@ TEST_F(Cockpit, StationsReportedAfterTheSearchReturnedStillArrive)
     host->clear_journal();
     host->run_station_callbacks();
     EXPECT_EQ(host->calls("host_station_record_done").size(), pending);
+    EXPECT_TRUE(host->calls("host_format_value").empty()) << "nothing is shown: there is no dialog";
     EXPECT_TRUE(host->station_records.empty()) << "every record handed back";
 }
 

@@ -44,6 +44,18 @@ TEST(VerticalSpeed, ShownAndStoredInBothUnits)
     EXPECT_EQ(hi, 2133);
 }
 
+// Every speed a pilot can type, in either unit, is stored so that the dialog shows it again as typed.
+TEST(VerticalSpeed, EveryTypedSpeedShowsAgainAsTyped)
+{
+    for (int metric : { 0, 1 }) {
+        int lo, hi;
+        kiv_vertical_speed_range(metric, &lo, &hi);
+        for (int v = lo; v <= hi; ++v)
+            ASSERT_EQ(kiv_vertical_speed_shown(kiv_vertical_speed_stored((int16_t)v, metric), metric), v)
+                << v << (metric ? " m/min" : " ft/min");
+    }
+}
+
 // Whatever the host state holds and whatever the host's parse gives: no undefined behaviour (the
 // sanitizers watch) and results in the 16-bit range the field can show.
 TEST(VerticalSpeed, EveryValueConvertsSafely)
