@@ -171,8 +171,11 @@ void __f_zavuz_trap_14(uintptr_t code, uintptr_t)
         host_append_menu_item(HOST_VIEWS_MENU, SEPARATOR, 0, 0);
         host_append_menu_item(HOST_VIEWS_MENU, ZAVUZ_ITEM, "Zavuz rules", 0);
     } else if (code == 0x40) {
+        // A check mark while the rules are on, gray in mode 4. A state replaces the one before it, so
+        // a second call with 0 would wipe the check mark: it is made only to gray the item.
         host_set_menu_item_state(ZAVUZ_ITEM, __g_zavuz_rules ? ITEM_CHECKED : ITEM_NORMAL);
-        host_set_menu_item_state(ZAVUZ_ITEM, host_get_game_mode() == 4 ? ITEM_GRAYED : ITEM_NORMAL);
+        if (host_get_game_mode() == 4)
+            host_set_menu_item_state(ZAVUZ_ITEM, ITEM_GRAYED);
     }
 }
 

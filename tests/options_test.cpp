@@ -183,13 +183,17 @@ TEST_F(Zavuz, MenuItemFollowsTheRulesAndTheMode)
         bool rules_on;
         std::vector<uint64_t> states;
         bool grayed, checked;
-    } cases[] = { { 3, false, { 0, 0 }, false, false }, { 4, false, { 0, 2 }, true, false }, { 3, true, { 1, 0 }, false, false } };
+    } cases[] = { { 3, false, { 0 }, false, false }, { 4, false, { 0, 2 }, true, false }, { 3, true, { 1 }, false, true },
+                  { 4, true, { 1, 2 }, true, false } };
+    bool rules = false;
     for (const auto& c : cases) {
-        host->game_mode = c.mode;
-        if (c.rules_on) {
+        if (c.rules_on && !rules) {
+            host->game_mode = 3;
             host->event(0x40);   // the item comes out of gray first
             choose_rules();
+            rules = true;
         }
+        host->game_mode = c.mode;
         host->clear_journal();
         host->event(0x40);
         std::vector<uint64_t> states;
@@ -234,6 +238,66 @@ TEST_F(Zavuz, OnTheGuardedOptionsStayOffOffTheyComeBack)
         EXPECT_TRUE(host->padlocked);
         host->padlock_slams = 0;
     }
+}
+
+// Each watched command, carried out by the host alone while the rules are on, gets its own answer.
+TEST_F(Zavuz, EachWatchedCommandGetsItsOwnAnswer)
+{
+    const struct {
+        uint32_t command;
+        std::vector<std::string> answer;
+    } cases[] = {
+        { 0x1027a, { "host_show_tactical_display" } },
+        { 0x10294, { "host_padlock_release", "host_padlock_slam" } },
+        { 0x10295, { "host_padlock_release", "host_padlock_slam" } },
+        { 0x102dd, { "host_padlock_release", "host_padlock_slam" } },
+        { 0x10297, { "host_toggle_option_word2" } },
+        { 0x10299, { "host_toggle_option_word1" } },
+        { 0x10296, {} },
+    };
+    start_with_menu();
+    choose_rules();
+    for (const auto& c : cases) {
+        const int slams = host->padlock_slams;
+        host->clear_journal();
+        host->carry_out(c.command);
+        std::vector<std::string> answer;
+        for (const auto& call : host->journal())
+            if (call.name.rfind("host_", 0) == 0 && call.name != "host_get_situational_options") answer.push_back(call.name);
+        EXPECT_EQ(answer, c.answer) << std::hex << c.command;
+        EXPECT_EQ(host->padlock_slams - slams, c.answer.size() == 2 ? 1 : 0) << std::hex << c.command;
+    }
+}
+
+// Switched off, an option comes back on only when it was on at switching on and is off now: one the
+// host has turned on meanwhile by other means is not toggled off again.
+TEST_F(Zavuz, SwitchedOffAnOptionIsToggledOnlyWhenItIsOff)
+{
+    const struct {
+        uint32_t at_on, live_at_off, after;
+    } cases[] = { { 1, 0, 1 }, { 1, 1, 1 }, { 0, 1, 1 }, { 0, 0, 0 } };
+    start_with_menu();
+    for (const auto& c : cases) {
+        host->situational[1] = host->situational[2] = c.at_on;
+        choose_rules();
+        host->situational[1] = host->situational[2] = c.live_at_off;
+        choose_rules();
+        EXPECT_EQ(host->situational[1], c.after) << "word 1, on at switching on " << c.at_on << ", at off " << c.live_at_off;
+        EXPECT_EQ(host->situational[2], c.after) << "word 2, on at switching on " << c.at_on << ", at off " << c.live_at_off;
+    }
+}
+
+// Stopping a module whose rules are installed leaves no hook of it registered: a host that unloads
+// the module would otherwise call into freed code.
+TEST_F(Zavuz, StopLeavesNoHookOfTheRules)
+{
+    start_with_menu();
+    choose_rules();
+    EXPECT_EQ(host->module_hooks(), 5u) << "the module's three and the rules' two";
+    host->clear_journal();
+    stop();
+    EXPECT_EQ(host->module_hooks(), 0u);
+    EXPECT_EQ(host->calls("host_remove_hook").size(), 5u);
 }
 
 TEST_F(Zavuz, WithoutTheHostsOptionsOnlyTheSwitchChanges)
