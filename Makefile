@@ -25,5 +25,6 @@ pictures:
 build:
 	@scripts/setup.sh
 	@scripts/build.sh
+# Everything built goes; Wine's 32-bit DLLs (build/wine32, a 95 MB download) stay.
 clean:
-	rm -rf build
+	@if [ -d build ]; then find build -mindepth 1 -maxdepth 1 ! -name wine32 -exec rm -rf {} +; fi

@@ -62,6 +62,10 @@ TEST_F(About, DialogIsBuiltFromItsTemplate)
         ui::check_layout(d.handle(), 279, 223, controls, true);
         d.escape();
     });
+    std::vector<std::pair<int, int>> icons;
+    for (const auto& item : ui::template_items(host->module(), IDD_ABOUT))
+        if (_stricmp(item.cls.c_str(), "Static") == 0 && (item.style & SS_TYPEMASK) == SS_ICON) icons.push_back({ item.cx, item.cy });
+    EXPECT_EQ(icons, (std::vector<std::pair<int, int>>{ { 21, 20 } })) << "the template gives the icon its size";
 }
 
 TEST_F(About, ShowsTheUsersAircraftAndPagesThroughTheListInOrder)
@@ -169,6 +173,27 @@ TEST_F(About, WithoutTheUsersAircraftTheFirstIsShown)
     }
     EXPECT_EQ(shown, (std::vector<std::string>{ "Kiv Trainer (R)", "Alpine Glider (M)", "Kiv Trainer (R)", "Valley Courier (R)",
                                                 "Kiv Trainer (R)", "Lakeside Floatplane (M)" }));
+}
+
+// The pilot's aircraft is found in the list whatever its letter case; Random, clicked, is stored as
+// "0" and explained.
+TEST_F(About, TheUsersAircraftInAnyLetterCaseAndRandomChosen)
+{
+    write_config("[Main]\nSequentialAircraftDisplay=1\n");
+    start_with_menu();
+    host->user_aircraft_title = "VALLEY courier";
+    std::string first, instructions;
+    about([&](ui::Window& d) {
+        first = d.text(IDC_ABOUT_TITLE);
+        d.click("&Random");
+        ui::until([&] { return d.text(IDC_ABOUT_INSTRUCTIONS).find("randomly") != std::string::npos; },
+                  "the instructions for random order");
+        instructions = d.text(IDC_ABOUT_INSTRUCTIONS);
+        d.escape();
+    });
+    EXPECT_EQ(first, "Valley Courier (R)");
+    EXPECT_EQ(instructions, "Click &Next to view a randomly selected aircraft from your collection.");
+    EXPECT_EQ(style(), "0");
 }
 
 TEST_F(About, AnEmptyListShowsNothingAndNextDoesNothing)

@@ -94,7 +94,7 @@ TEST_F(Flights, DialogsAreBuiltFromTheirTemplates)
         { -1, "Button", " Title ", 7, 7, 301, 29, BS_GROUPBOX },
         { 4000, "Edit", "", 12, 18, 292, 12, ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP },
         { -1, "Button", " Description ", 7, 39, 301, 90, BS_GROUPBOX },
-        { 4001, "Edit", "", 13, 52, 289, 71, ES_MULTILINE | WS_BORDER | WS_TABSTOP },
+        { 4001, "Edit", "", 13, 52, 289, 71, ES_MULTILINE | ES_AUTOVSCROLL | WS_VSCROLL | WS_BORDER | WS_TABSTOP },
         { 1, "Button", "&Ok", 99, 140, 50, 14, BS_DEFPUSHBUTTON },
         { 2, "Button", "&Cancel", 165, 140, 50, 14, 0 },
     };
@@ -606,6 +606,21 @@ TEST_F(Flights, SaveHandsTitleAndDescriptionToTheHost)
     EXPECT_EQ(saved[1].args[0], strlen("First line\r\nsecond line"));
     EXPECT_EQ(saved[2].text, "");
     EXPECT_EQ(during, 1u);
+
+    // The description scrolls: a pilot types all 2,047 characters the module passes on, and Enter
+    // in it still saves.
+    std::string long_description;
+    for (int i = 0; long_description.size() < 2047; ++i) long_description += "circuit" + std::to_string(i % 10) + " ";
+    long_description.resize(2047);
+    save([&](ui::Window& d) {
+        d.type(IDC_SAVE_TITLE, "Long story");
+        d.type(IDC_SAVE_DESCRIPTION, long_description);
+        d.enter();
+    });
+    saved = host->calls("host_save_flight");
+    ASSERT_EQ(saved.size(), 4u);
+    EXPECT_EQ(saved[3].text, "Long story");
+    EXPECT_EQ(saved[3].args[0], 2047u) << "the whole description typed";
     EXPECT_EQ(field<uint32_t>(DIALOG_ACTIVE), 5u);
 
     std::string description;

@@ -26,6 +26,15 @@ protected:
     }
 };
 
+// The sizes of a template's icon controls, as the module's resources hold them.
+std::vector<std::pair<int, int>> icon_sizes(HMODULE module, int resource)
+{
+    std::vector<std::pair<int, int>> sizes;
+    for (const auto& item : ui::template_items(module, resource))
+        if (_stricmp(item.cls.c_str(), "Static") == 0 && (item.style & SS_TYPEMASK) == SS_ICON) sizes.push_back({ item.cx, item.cy });
+    return sizes;
+}
+
 TEST_F(Options, DialogIsBuiltFromItsTemplate)
 {
     const std::vector<ui::ControlSpec> controls = {
@@ -44,6 +53,8 @@ TEST_F(Options, DialogIsBuiltFromItsTemplate)
             throw ui::Failure("no icon shown");
         d.escape();
     });
+    // The template itself gives the icon its size (the window takes the icon's own).
+    EXPECT_EQ(icon_sizes(host->module(), IDD_OPTIONS), (std::vector<std::pair<int, int>>{ { 21, 20 } }));
 }
 
 TEST_F(Options, OkAppliesAndWritesOnlyWhatChanged)

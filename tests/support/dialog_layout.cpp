@@ -59,4 +59,49 @@ void check_layout(HWND h, int cx, int cy, const std::vector<ControlSpec>& contro
     if (c) throw Failure("more controls than the template has");
 }
 
+// A name or an ordinal in a template: 0 (none), 0xFFFF and a number, or a string with its terminator.
+static const WORD* skip_name(const WORD* p)
+{
+    if (*p == 0) return p + 1;
+    if (*p == 0xFFFF) return p + 2;
+    while (*p) ++p;
+    return p + 1;
+}
+
+std::vector<TemplateItem> template_items(HMODULE module, int resource)
+{
+    HRSRC found = FindResourceA(module, MAKEINTRESOURCEA(resource), (LPCSTR)RT_DIALOG);
+    HGLOBAL loaded = found ? LoadResource(module, found) : NULL;
+    const WORD* p = loaded ? static_cast<const WORD*>(LockResource(loaded)) : nullptr;
+    if (!p) throw Failure("no dialog template " + std::to_string(resource));
+    if (p[0] != 1 || p[1] != 0xFFFF) throw Failure("dialog template " + std::to_string(resource) + " is not a DIALOGEX");
+    const DWORD style = *(const DWORD*)(p + 6);
+    const int count = p[8];
+    p = skip_name(p + 13);   // menu
+    p = skip_name(p);        // class
+    p = skip_name(p);        // title
+    if (style & DS_SETFONT) p = skip_name(p + 3);   // size, weight, italic and character set, then the typeface
+    std::vector<TemplateItem> items;
+    for (int i = 0; i < count; ++i) {
+        p = (const WORD*)(((uintptr_t)p + 3) & ~(uintptr_t)3);
+        TemplateItem item;
+        item.style = *(const DWORD*)(p + 4);
+        item.x = (short)p[6];
+        item.y = (short)p[7];
+        item.cx = (short)p[8];
+        item.cy = (short)p[9];
+        item.id = (int)*(const DWORD*)(p + 10);
+        static const char* const predefined[] = { "Button", "Edit", "Static", "ListBox", "ScrollBar", "ComboBox" };
+        if (p[12] == 0xFFFF)
+            item.cls = p[13] >= 0x80 && p[13] <= 0x85 ? predefined[p[13] - 0x80] : "#" + std::to_string(p[13]);
+        else
+            for (const WORD* c = p + 12; *c; ++c) item.cls += (char)*c;
+        p = skip_name(p + 12);   // class
+        p = skip_name(p);        // text
+        p = (const WORD*)((const BYTE*)(p + 1) + *p);   // extra data
+        items.push_back(item);
+    }
+    return items;
+}
+
 } // namespace ui

@@ -20,4 +20,15 @@ struct ControlSpec {
 // exactly when `system_menu` says so.
 void check_layout(HWND dialog, int cx, int cy, const std::vector<ControlSpec>& controls, bool system_menu = false);
 
+// A control as a dialog template in a module's resources holds it (DIALOGEX), before any window is
+// made of it: what the resource compiler wrote.
+struct TemplateItem {
+    int id;
+    std::string cls;     // its class, a predefined one by its name ("Static"), as the template names it
+    DWORD style;
+    int x, y, cx, cy;
+};
+// Throws ui::Failure when the module has no such template or it is not a DIALOGEX.
+std::vector<TemplateItem> template_items(HMODULE module, int resource);
+
 } // namespace ui
