@@ -1,5 +1,6 @@
 #include "ui.h"
 #include <atomic>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -187,15 +188,16 @@ static bool visible_window(const std::string& caption);
 bool Window::leave(int id, const std::string& refusal_caption)
 {
     focus(id);
-    // The move is sent from a thread of its own: a refusal's message box holds it until answered.
-    std::atomic<bool> moved{ false };
+    // The move is sent from a thread of its own: a refusal's message box holds it until answered. That
+    // thread may outlive this call, so what it touches is its own.
+    auto moved = std::make_shared<std::atomic<bool>>(false);
     HWND dialog = h_;
-    std::thread mover([&] {
+    std::thread mover([moved, dialog] {
         SendMessageA(dialog, WM_NEXTDLGCTL, 0, FALSE);
-        moved = true;
+        *moved = true;
     });
     for (int waited = 0;; waited += 10) {
-        if (moved) {
+        if (*moved) {
             mover.join();
             return true;
         }
