@@ -607,14 +607,16 @@ TEST_F(Flights, SaveHandsTitleAndDescriptionToTheHost)
     EXPECT_EQ(saved[2].text, "");
     EXPECT_EQ(during, 1u);
 
-    // The description scrolls: a pilot types all 2,047 characters the module passes on, and Enter
-    // in it still saves.
+    // The description scrolls: a pilot pastes a long text, types on to all 2,047 characters the module
+    // passes on, and Enter in it still saves. (Typing it all key by key takes Wine's own control
+    // some ten seconds: it lays the whole text out again at every key.)
     std::string long_description;
     for (int i = 0; long_description.size() < 2047; ++i) long_description += "circuit" + std::to_string(i % 10) + " ";
     long_description.resize(2047);
     save([&](ui::Window& d) {
         d.type(IDC_SAVE_TITLE, "Long story");
-        d.type(IDC_SAVE_DESCRIPTION, long_description);
+        d.paste(IDC_SAVE_DESCRIPTION, long_description.substr(0, 1900));
+        d.keys(IDC_SAVE_DESCRIPTION, long_description.substr(1900));
         d.enter();
     });
     saved = host->calls("host_save_flight");
