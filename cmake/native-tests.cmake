@@ -11,14 +11,14 @@ add_library(kiv_portable STATIC ${KIV_PORTABLE_SOURCES})
 target_include_directories(kiv_portable PUBLIC ${CMAKE_SOURCE_DIR})
 
 add_executable(native_tests tests/native/mission_time_test.cpp tests/native/dayofyear_test.cpp tests/native/position_test.cpp
-    tests/native/title_order_test.cpp tests/native/cockpit_values_test.cpp)
+    tests/native/title_order_test.cpp tests/native/cockpit_values_test.cpp tests/native/whole_position_test.cpp)
 target_link_libraries(native_tests PRIVATE kiv_portable GTest::gtest_main)
 include(GoogleTest)
 gtest_discover_tests(native_tests DISCOVERY_MODE PRE_TEST)
 
 # Fuzz targets. `make test` runs each briefly on its committed seeds (new inputs go to the build
 # folder); scripts/fuzz.sh runs them for as long as asked.
-foreach(target coordinates stored_position)
+foreach(target coordinates stored_position whole_position)
     add_executable(fuzz_${target} tests/fuzz/fuzz_${target}.cpp)
     target_compile_options(fuzz_${target} PRIVATE -fsanitize=fuzzer)
     target_link_options(fuzz_${target} PRIVATE -fsanitize=fuzzer)

@@ -336,6 +336,45 @@ void on_keydown(Edit* e, int key)
     }
 }
 
+// The field's context menu, as Windows' own edit control offers it; the choice is carried out as
+// the control carries out the same command from the keyboard.
+void context_menu(Edit* e, LPARAM at)
+{
+    if (GetFocus() != e->self) SetFocus(e->self);
+    const bool selection = e->sel_start != e->sel_end;
+    const bool writable = !(e->style & ES_READONLY);
+    HMENU menu = CreatePopupMenu();
+    if (!menu) return;
+    AppendMenuW(menu, MF_STRING | MF_GRAYED, EM_UNDO, L"&Undo");
+    AppendMenuW(menu, MF_SEPARATOR, 0, NULL);
+    AppendMenuW(menu, MF_STRING | (selection && writable ? 0 : MF_GRAYED), WM_CUT, L"Cu&t");
+    AppendMenuW(menu, MF_STRING | (selection ? 0 : MF_GRAYED), WM_COPY, L"&Copy");
+    AppendMenuW(menu, MF_STRING | (writable && IsClipboardFormatAvailable(CF_UNICODETEXT) ? 0 : MF_GRAYED), WM_PASTE, L"&Paste");
+    AppendMenuW(menu, MF_STRING | (selection && writable ? 0 : MF_GRAYED), WM_CLEAR, L"&Delete");
+    AppendMenuW(menu, MF_SEPARATOR, 0, NULL);
+    AppendMenuW(menu, MF_STRING | (e->text.empty() ? MF_GRAYED : 0), EM_SETSEL, L"Select &All");
+    POINT p = { (short)LOWORD(at), (short)HIWORD(at) };
+    if (at == (LPARAM)-1) {   // from the keyboard: at the field
+        RECT r;
+        GetWindowRect(e->self, &r);
+        p = { r.left, r.bottom };
+    }
+    const UINT chosen = (UINT)TrackPopupMenu(menu, TPM_LEFTALIGN | TPM_RIGHTBUTTON | TPM_RETURNCMD | TPM_NONOTIFY, p.x, p.y, 0,
+                                              e->self, NULL);
+    DestroyMenu(menu);
+    switch (chosen) {
+    case WM_CUT:
+    case WM_COPY:
+    case WM_PASTE:
+    case WM_CLEAR:
+        SendMessageW(e->self, chosen, 0, 0);
+        break;
+    case EM_SETSEL:
+        SendMessageW(e->self, EM_SETSEL, 0, (LPARAM)-1);
+        break;
+    }
+}
+
 void warn_of_size_limits(const Edit* e)
 {
     if (e->in_combo) return;
@@ -472,6 +511,9 @@ LRESULT CALLBACK edit_proc(HWND w, UINT msg, WPARAM wp, LPARAM lp)
         return 0;
     case WM_CLEAR:
         clear_sel(e);
+        return 0;
+    case WM_CONTEXTMENU:
+        context_menu(e, lp);
         return 0;
     case WM_SETFONT:
         e->font = (HFONT)wp;

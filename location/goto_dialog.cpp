@@ -2,6 +2,7 @@
 #include "goto_dialog.h"
 #include "position.h"
 #include "recent.h"
+#include "whole_position.h"
 #include "../module/host.h"
 #include "../module/globals.h"
 #include "../module/dialog.h"
@@ -10,6 +11,7 @@
 #include <stdarg.h>
 #include <stdio.h>
 #include <string.h>
+#include <wchar.h>
 
 PositionRecord __g_Position;
 int32_t __g_Onground;
@@ -33,8 +35,74 @@ static void focus(HWND dialog, int id)
     SendMessageA(dialog, WM_NEXTDLGCTL, (WPARAM)GetDlgItem(dialog, id), TRUE);
 }
 
+// ---- a whole position pasted or typed into the latitude or longitude field ----
+
+// The fields' own window procedures, which the dialog's procedure for them passes everything on to.
+static WNDPROC __m_lat_proc, __m_lon_proc;
+
+enum { WHOLE_POSITION_CHARS = 600 };   // far more than any position needs
+
+// Fills both fields, each in the form the dialog shows, when `text` is a whole position; 1 then.
+static int split_whole_position(HWND dialog, const wchar_t* text)
+{
+    if (wcslen(text) > WHOLE_POSITION_CHARS)
+        return 0;
+    char utf8[WHOLE_POSITION_CHARS * 3 + 1];
+    if (!WideCharToMultiByte(CP_UTF8, 0, text, -1, utf8, sizeof utf8, NULL, NULL))
+        return 0;
+    double lat, lon;
+    if (!kiv_read_whole_position(utf8, &lat, &lon))
+        return 0;
+    char shown[COORD_TEXT_CHARS];
+    SetDlgItemTextA(dialog, IDC_GOTO_LAT, __x_lat2string(lat, shown, sizeof shown) ? shown : "");
+    SetDlgItemTextA(dialog, IDC_GOTO_LON, __x_lon2string(lon, shown, sizeof shown) ? shown : "");
+    return 1;
+}
+
+// A field's text, as typed: split when it is a whole position.
+static int split_typed(HWND dialog, int id)
+{
+    wchar_t text[WHOLE_POSITION_CHARS + 2];
+    text[0] = 0;
+    GetDlgItemTextW(dialog, id, text, WHOLE_POSITION_CHARS + 2);
+    return split_whole_position(dialog, text);
+}
+
+// The clipboard's Unicode text, as copied (typographic signs and line breaks kept): split when it
+// is a whole position; 0 when it is not, and the field then pastes it as any field does.
+static int paste_whole_position(HWND field)
+{
+    if (!OpenClipboard(field))
+        return 0;
+    wchar_t text[WHOLE_POSITION_CHARS + 2];
+    text[0] = 0;
+    if (HANDLE block = GetClipboardData(CF_UNICODETEXT)) {
+        if (const wchar_t* copied = (const wchar_t*)GlobalLock(block)) {
+            lstrcpynW(text, copied, WHOLE_POSITION_CHARS + 2);
+            GlobalUnlock(block);
+        }
+    }
+    CloseClipboard();
+    return split_whole_position(GetParent(field), text);
+}
+
+// Paste reaches a field as WM_PASTE (Ctrl+V, the field's context menu) or as Shift+Insert, which
+// the field carries out itself.
+static LRESULT CALLBACK WholePositionFieldProc(HWND field, UINT message, WPARAM wparam, LPARAM lparam)
+{
+    WNDPROC own = GetDlgCtrlID(field) == IDC_GOTO_LAT ? __m_lat_proc : __m_lon_proc;
+    if (message == WM_PASTE && paste_whole_position(field))
+        return 0;
+    if (message == WM_KEYDOWN && wparam == VK_INSERT && GetKeyState(VK_SHIFT) < 0 && GetKeyState(VK_CONTROL) >= 0 &&
+        paste_whole_position(field))
+        return 0;
+    return CallWindowProcW(own, field, message, wparam, lparam);
+}
+
 static void __x_goto_startup(HWND dialog)
 {
+    __m_lat_proc = (WNDPROC)SetWindowLongPtrW(GetDlgItem(dialog, IDC_GOTO_LAT), GWLP_WNDPROC, (LONG_PTR)WholePositionFieldProc);
+    __m_lon_proc = (WNDPROC)SetWindowLongPtrW(GetDlgItem(dialog, IDC_GOTO_LON), GWLP_WNDPROC, (LONG_PTR)WholePositionFieldProc);
     __g_Glistc = 0;
     memset(__g_Glistv, 0, sizeof __g_Glistv);
     __g_Thisgoto = 0;
@@ -143,6 +211,10 @@ static int __x_goto_load(HWND dialog)
     __g_Thisgoto = e;
     char text[TEXT_CHARS];
 
+    // A whole position typed into either field is split before the fields are read.
+    if (!split_typed(dialog, IDC_GOTO_LAT))
+        split_typed(dialog, IDC_GOTO_LON);
+
     field_text(dialog, IDC_GOTO_LAT, text);
     if (!__x_latstringtodouble(text, &e->lat))
         return refuse(dialog, IDC_GOTO_LAT, "Invalid Latitude.");
@@ -218,6 +290,11 @@ INT_PTR CALLBACK GotoDialogProc(HWND dialog, UINT message, WPARAM wparam, LPARAM
         case IDC_GOTO_RECENT:
             if (HIWORD(wparam) == CBN_SELCHANGE)
                 __x_goto_cbn_selchange(dialog);
+            return TRUE;
+        case IDC_GOTO_LAT:
+        case IDC_GOTO_LON:
+            if (HIWORD(wparam) == EN_KILLFOCUS)
+                split_typed(dialog, LOWORD(wparam));
             return TRUE;
         case IDC_GOTO_CLEAR:
             __x_goto_clear(dialog);

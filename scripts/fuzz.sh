@@ -3,7 +3,7 @@
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${FUZZ_SECONDS:-300}
-for target in coordinates stored_position; do
+for target in coordinates stored_position whole_position; do
   echo "== fuzz_$target for $seconds s"
   mkdir -p "$top/build/native/fuzz/$target"
   "$top/build/native/fuzz_$target" "$top/build/native/fuzz/$target" "$top/tests/fuzz/corpus/$target" \

@@ -5,6 +5,7 @@
 #include "dialog_layout.h"
 #include "location/position.h"
 #include "resources/resource.h"
+#include "whole_positions.h"
 #include <functional>
 #include <map>
 
@@ -599,4 +600,128 @@ TEST_F(Goto, NoMemoryForTheNewPositionIsReportedAndTheDialogStays)
     });
     EXPECT_EQ(status, "ERROR:8 Memory allocation failed.\n");
     EXPECT_TRUE(host->calls("host_place_aircraft").empty());
+}
+
+// ---- a whole position on one line ----
+
+static std::string lat_text(double v)
+{
+    char t[COORD_TEXT_CHARS];
+    return __x_lat2string(v, t, sizeof t);
+}
+
+static std::string lon_text(double v)
+{
+    char t[COORD_TEXT_CHARS];
+    return __x_lon2string(v, t, sizeof t);
+}
+
+// Where the aircraft went, in degrees, against the position a text of the dialog stands for.
+static void expect_placed_at(const PositionRecord& r, const std::string& lat, const std::string& lon, const std::string& what)
+{
+    double want_lat = 0, want_lon = 0;
+    ASSERT_TRUE(__x_latstringtodouble(lat.c_str(), &want_lat)) << what;
+    ASSERT_TRUE(__x_lonstringtodouble(lon.c_str(), &want_lon)) << what;
+    EXPECT_NEAR(__x_lat48tolat(&r.lat48), want_lat, 1e-6) << what;
+    EXPECT_NEAR(__x_lon48tolon(&r.lon48), want_lon, 1e-6) << what;
+}
+
+// A line copied from each kind of source and pasted into the latitude field fills both fields, each
+// as the dialog shows it (to 0.0001 second), and OK takes the aircraft there.
+class GotoPaste : public Goto, public ::testing::WithParamInterface<WholePosition> {};
+
+static void PrintTo(const WholePosition& p, std::ostream* os) { *os << p.source; }
+
+TEST_P(GotoPaste, AWholePositionFillsBothFieldsAndOkGoesThere)
+{
+    const WholePosition& p = GetParam();
+    start();
+    std::string lat, lon;
+    run([&](ui::Window& d) {
+        d.type(IDC_GOTO_LON, "E1");   // what was there before
+        d.paste(IDC_GOTO_LAT, p.line);
+        lat = d.text(IDC_GOTO_LAT);
+        lon = d.text(IDC_GOTO_LON);
+        d.enter();
+    });
+    EXPECT_EQ(lat, lat_text(p.latitude)) << p.line;
+    EXPECT_EQ(lon, lon_text(p.longitude)) << p.line;
+    ASSERT_EQ(host->calls("host_place_aircraft").size(), 1u);
+    expect_placed_at(aircraft(), lat, lon, p.line);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sources, GotoPaste, ::testing::ValuesIn(kWholePositions),
+                         [](const ::testing::TestParamInfo<WholePosition>& i) {
+                             std::string n = i.param.source;
+                             for (char& ch : n)
+                                 if (!isalnum((unsigned char)ch)) ch = '_';
+                             return n;
+                         });
+
+// Every other text pasted is pasted as it is and keeps the meaning it has always had: one latitude,
+// or "Invalid Latitude." where it had that.
+TEST_F(Goto, TextsThatAreNoWholePositionKeepTheirMeaning)
+{
+    start();
+    for (const auto& t : kNotWholePositions) {
+        std::string lat, lon, status;
+        host->clear_journal();
+        run([&](ui::Window& d) {
+            d.type(IDC_GOTO_LON, "E8");
+            d.paste(IDC_GOTO_LAT, t.text);
+            lat = d.text(IDC_GOTO_LAT);
+            lon = d.text(IDC_GOTO_LON);
+            status = answer_to_ok(d);
+            if (status != "(closed)") d.escape();
+        });
+        EXPECT_EQ(lat, t.text) << t.why;
+        EXPECT_EQ(lon, "E8") << t.why;
+        double today = 0;
+        if (__x_latstringtodouble(t.text, &today)) {
+            EXPECT_EQ(status, "(closed)") << t.why;
+            ASSERT_EQ(host->calls("host_place_aircraft").size(), 1u) << t.why;
+            expect_placed_at(aircraft(), t.text, "E8", t.why);
+        } else {
+            EXPECT_EQ(status, "Invalid Latitude.") << t.why;
+        }
+    }
+}
+
+// Into the longitude field as well, by Shift+Insert and by the field's context menu; typed, it is
+// split when the field is left or at OK; and what OK checks then is what it checks of typed values.
+TEST_F(Goto, AWholePositionByEveryPasteAndTypedIsSplit)
+{
+    start();
+    const std::string zurich = "47.46468, 8.54921";
+    std::vector<std::pair<std::string, std::string>> shown;
+    auto both = [&](ui::Window& d) { shown.push_back({ d.text(IDC_GOTO_LAT), d.text(IDC_GOTO_LON) }); };
+    std::string refused;
+    run([&](ui::Window& d) {
+        d.paste(IDC_GOTO_LON, zurich);
+        both(d);
+        d.paste(IDC_GOTO_LAT, "N46 41.00 E007 52.67", ui::Window::PasteBy::shift_insert);
+        both(d);
+        d.paste(IDC_GOTO_LON, "40.6413, -73.7781", ui::Window::PasteBy::context_menu);
+        both(d);
+        d.type(IDC_GOTO_LAT, "-33.8688, 151.2093");
+        d.focus(IDC_GOTO_ALT);   // leaving the field splits it
+        both(d);
+        // Beyond what the dialog accepts: the latitude's message, as for a typed latitude.
+        d.type(IDC_GOTO_LON, "75.5, 8.5");
+        refused = answer_to_ok(d);
+        both(d);
+        d.type(IDC_GOTO_LON, "N47 27.88 E008 32.95");
+        d.enter();   // split at OK
+    });
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        { lat_text(47.46468), lon_text(8.54921) },
+        { lat_text(46 + 41.0 / 60), lon_text(7 + 52.67 / 60) },
+        { lat_text(40.6413), lon_text(-73.7781) },
+        { lat_text(-33.8688), lon_text(151.2093) },
+        { lat_text(75.5), lon_text(8.5) },
+    };
+    EXPECT_EQ(shown, expected);
+    EXPECT_EQ(refused, "Invalid Latitude.");
+    ASSERT_EQ(host->calls("host_place_aircraft").size(), 1u);
+    expect_placed_at(aircraft(), lat_text(47 + 27.88 / 60), lon_text(8 + 32.95 / 60), "typed, split at OK");
 }

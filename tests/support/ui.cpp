@@ -150,7 +150,21 @@ void Window::press(int virtual_key)
     drain(h_);
 }
 
-void Window::paste(int id, const std::string& text)
+// A popup menu of this process on the screen (the class Windows gives menus).
+static BOOL CALLBACK find_menu(HWND h, LPARAM lp)
+{
+    char cls[16] = { 0 };
+    DWORD pid = 0;
+    GetWindowThreadProcessId(h, &pid);
+    GetClassNameA(h, cls, sizeof cls);
+    if (pid == GetCurrentProcessId() && IsWindowVisible(h) && strcmp(cls, "#32768") == 0) {
+        *reinterpret_cast<HWND*>(lp) = h;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+void Window::paste(int id, const std::string& text, PasteBy how)
 {
     int n = MultiByteToWideChar(CP_UTF8, 0, text.c_str(), (int)text.size() + 1, NULL, 0);
     HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, n * sizeof(wchar_t));
@@ -173,8 +187,46 @@ void Window::paste(int id, const std::string& text)
     HWND f = focus_on(h_, c);
     if (!f) throw Failure("control " + std::to_string(id) + " did not take the focus");
     SendMessageA(f, EM_SETSEL, 0, -1);
-    PostMessageA(f, WM_CHAR, 0x16, 1);   // Ctrl+V
-    drain(h_);
+    switch (how) {
+    case PasteBy::ctrl_v:
+        PostMessageA(f, WM_CHAR, 0x16, 1);
+        drain(h_);
+        break;
+    case PasteBy::shift_insert: {
+        // Shift held down, as the dialog's thread sees the keyboard: the two threads share their
+        // keyboard state while attached.
+        DWORD dialog_thread = GetWindowThreadProcessId(h_, NULL);
+        if (!AttachThreadInput(GetCurrentThreadId(), dialog_thread, TRUE)) throw Failure("cannot share the keyboard state");
+        BYTE keys[256];
+        GetKeyboardState(keys);
+        keys[VK_SHIFT] |= 0x80;
+        keys[VK_LSHIFT] |= 0x80;
+        SetKeyboardState(keys);
+        PostMessageA(f, WM_KEYDOWN, VK_INSERT, key_data(VK_INSERT, false) | 0x01000000);   // an extended key
+        PostMessageA(f, WM_KEYUP, VK_INSERT, key_data(VK_INSERT, true) | 0x01000000);
+        drain(h_);
+        keys[VK_SHIFT] &= ~0x80;
+        keys[VK_LSHIFT] &= ~0x80;
+        SetKeyboardState(keys);
+        AttachThreadInput(GetCurrentThreadId(), dialog_thread, FALSE);
+        break;
+    }
+    case PasteBy::context_menu: {
+        // The context menu key: the menu comes at the field, and P chooses Paste.
+        PostMessageA(f, WM_CONTEXTMENU, (WPARAM)f, (LPARAM)-1);
+        HWND menu = 0;
+        for (int waited = 0; !menu; waited += 10) {
+            EnumWindows(find_menu, (LPARAM)&menu);
+            if (menu) break;
+            if (waited >= 5000) throw Failure("the field's context menu did not come");
+            Sleep(10);
+        }
+        PostMessageA(f, WM_CHAR, 'p', key_data('P', false));
+        until([&] { return !IsWindowVisible(menu); }, "the context menu to close");
+        drain(h_);
+        break;
+    }
+    }
 }
 
 void Window::set_text(int id, const std::string& text)

@@ -28,8 +28,10 @@ public:
     void type(int id, const std::string& text);    // focus, select all, then one keystroke per character
     void keys(int id, const std::string& text);    // more keystrokes into the field, which has the focus
     void press(int virtual_key);                   // a key (Delete, Home, arrows...) on the focused control
-    // The pilot copies `text` (UTF-8) from elsewhere, selects all of the field and presses Ctrl+V.
-    void paste(int id, const std::string& text);
+    // The pilot copies `text` (UTF-8) from elsewhere, selects all of the field and pastes it: with
+    // Ctrl+V, with Shift+Insert, or with Paste from the field's context menu.
+    enum class PasteBy { ctrl_v, shift_insert, context_menu };
+    void paste(int id, const std::string& text, PasteBy how = PasteBy::ctrl_v);
     // The whole text at once, as a program sets it (not a pilot's action: no modified flag).
     void set_text(int id, const std::string& text);
     // The focus moves on from the field to the next control. True when the dialog took that; false
