@@ -326,6 +326,15 @@ static void go_to_positions(vantor::Host& host)
         d.type(5003, "100");
         d.click("&Ok");
     });
+    go_to("pastes \"46.68647, 7.86317\", copied from a map, into the latitude field (both fields fill) and "
+          "presses Enter",
+          [](ui::Window& d) {
+              d.paste(5000, "46.68647, 7.86317");
+              printf("    the fields now: %s  %s\n", d.text(5000).c_str(), d.text(5001).c_str());
+              d.type(5002, "2000");
+              d.type(5003, "270");
+              d.enter();
+          });
     go_to("picks the second recent position and clicks Ok", [](ui::Window& d) {
         printf("    recent positions offered:\n");
         for (int i = 0; i < d.count(5004); ++i) printf("      %s\n", d.item_text(5004, i).c_str());
