@@ -298,6 +298,7 @@ TEST_F(Goto, CurrentShowsTheAircraftInTheDisplayedUnitAndClearEmpties)
 
     run([&](ui::Window& d) {
         d.click("C&urrent");
+        ui::until([&] { return !d.text(IDC_GOTO_LAT).empty(); }, "the current position");
         d.click("Cl&ear");
         ui::until([&] { return d.text(IDC_GOTO_LAT).empty(); }, "the fields to clear");
         for (int i = 0; i < 4; ++i)
