@@ -61,7 +61,7 @@ add_subdirectory(${GOOGLETEST_SOURCE} googletest EXCLUDE_FROM_ALL)
 
 # Test support: the fixture with a freshly loaded module, interception of the module's imports.
 add_library(kiv_testing STATIC tests/support/fixture.cpp tests/support/intercept.cpp tests/support/ui.cpp
-    tests/support/dialog_layout.cpp)
+    tests/support/dialog_layout.cpp tests/support/monkey.cpp)
 target_include_directories(kiv_testing PUBLIC ${CMAKE_SOURCE_DIR}/tests/support ${CMAKE_SOURCE_DIR})
 target_link_libraries(kiv_testing PUBLIC vantor_host GTest::gtest)
 
@@ -101,6 +101,7 @@ kiv_windows_test(flight_tests ON tests/flights_test.cpp)
 kiv_windows_test(cockpit_tests ON tests/cockpit_test.cpp)
 kiv_windows_test(options_tests ON tests/options_test.cpp)
 kiv_windows_test(about_tests ON tests/about_test.cpp)
+kiv_windows_test(hard_tests ON tests/hard_test.cpp)
 kiv_windows_test(text_control_tests ON tests/text_controls_test.cpp tests/support/controls_dialog.rc)
 target_link_libraries(common_tests PRIVATE kiv_module_code)
 target_link_libraries(goto_tests PRIVATE kiv_module_code)

@@ -3,6 +3,7 @@
 #include <stdio.h>
 #include <string.h>
 #include <map>
+#include <iterator>
 #include <set>
 
 namespace intercept {
@@ -138,6 +139,32 @@ static BOOL WINAPI fake_FindNextFileA(HANDLE search, WIN32_FIND_DATAA* found)
     return more;
 }
 
+static std::set<std::pair<HWND, UINT_PTR>> g_timers;
+static auto real_SetTimer = reinterpret_cast<UINT_PTR (WINAPI*)(HWND, UINT_PTR, UINT, TIMERPROC)>(
+    GetProcAddress(LoadLibraryA("user32.dll"), "SetTimer"));
+static auto real_KillTimer = reinterpret_cast<BOOL (WINAPI*)(HWND, UINT_PTR)>(GetProcAddress(LoadLibraryA("user32.dll"), "KillTimer"));
+
+static UINT_PTR WINAPI fake_SetTimer(HWND window, UINT_PTR id, UINT period, TIMERPROC procedure)
+{
+    UINT_PTR made = real_SetTimer(window, id, period, procedure);
+    if (made) g_timers.insert({ window, window ? id : made });
+    return made;
+}
+
+static BOOL WINAPI fake_KillTimer(HWND window, UINT_PTR id)
+{
+    g_timers.erase({ window, id });
+    return real_KillTimer(window, id);
+}
+
+int live_timers()
+{
+    // A timer of a window that is gone went with it.
+    for (auto it = g_timers.begin(); it != g_timers.end();)
+        it = it->first && !IsWindow(it->first) ? g_timers.erase(it) : std::next(it);
+    return (int)g_timers.size();
+}
+
 #if defined(__i386__)
 // Windows passes a host's 4-byte stack alignment on to the dialog procedures of the dialogs a module
 // opens from a hook, but Wine's user32 realigns the stack before it calls one. The module's dialogs
@@ -206,6 +233,8 @@ void install(HMODULE module)
     patch_import(module, "kernel32.dll", "FindFirstFileA", (void*)&fake_FindFirstFileA);
     patch_import(module, "kernel32.dll", "FindNextFileA", (void*)&fake_FindNextFileA);
     patch_import(module, "user32.dll", "EnumDisplaySettingsA", (void*)&fake_EnumDisplaySettingsA);
+    patch_import(module, "user32.dll", "SetTimer", (void*)&fake_SetTimer);
+    patch_import(module, "user32.dll", "KillTimer", (void*)&fake_KillTimer);
     patch_import(module, "user32.dll", "ChangeDisplaySettingsA", (void*)&fake_ChangeDisplaySettingsA);
 #if defined(__i386__)
     patch_import(module, "user32.dll", "DialogBoxParamA", (void*)&fake_DialogBoxParamA);
@@ -226,6 +255,7 @@ void reset()
     g_failing_key.clear();
     g_failing_file.clear();
     g_renamed.clear();
+    g_timers.clear();
 }
 
 void fail_profile_write(const std::string& key, const std::string& file_part)

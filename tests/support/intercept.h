@@ -45,6 +45,9 @@ void fail_profile_write(const std::string& key, const std::string& file_part);
 // system here could hold, say).
 void rename_found(const std::string& real, const std::string& seen);
 
+// Timers the module set and has not killed yet.
+int live_timers();
+
 // Replaces one import of `module`; returns the previous target, or null when it is not imported.
 void* patch_import(HMODULE module, const char* dll, const char* function, void* replacement);
 

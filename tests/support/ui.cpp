@@ -54,18 +54,34 @@ static LRESULT CALLBACK watch_drain(int code, WPARAM how, LPARAM lp)
     return CallNextHookEx(NULL, code, how, lp);
 }
 
-static void drain(HWND window)
+// Waits for the mark; false when `stop` came first.
+static bool drain(HWND window, const std::atomic<bool>* stop)
 {
     DWORD thread = GetWindowThreadProcessId(window, NULL);
     ++g_drain_serial;
     g_drained = CreateEventA(NULL, TRUE, FALSE, NULL);
     HHOOK hook = SetWindowsHookExA(WH_GETMESSAGE, watch_drain, NULL, thread);
-    bool done = hook && PostThreadMessageA(thread, WM_NULL, DRAIN_MARK, g_drain_serial) &&
-                WaitForSingleObject(g_drained, 10000) == WAIT_OBJECT_0;
+    bool done = false, stopped = false;
+    if (hook && PostThreadMessageA(thread, WM_NULL, DRAIN_MARK, g_drain_serial)) {
+        for (int waited = 0; waited < 10000 && !done; waited += 20) {
+            done = WaitForSingleObject(g_drained, 20) == WAIT_OBJECT_0;
+            if (!done && stop && *stop) {
+                stopped = true;
+                break;
+            }
+        }
+    }
     if (hook) UnhookWindowsHookEx(hook);
     CloseHandle(g_drained);
+    if (stopped) return false;
     if (!done) throw Failure("the dialog's thread did not take the keystrokes posted to it");
+    return true;
 }
+
+static void drain(HWND window) { drain(window, nullptr); }
+
+void settle(HWND window) { drain(window); }
+bool settle(HWND window, const std::atomic<bool>& stop) { return drain(window, &stop); }
 
 static HWND focused_in(HWND dialog)
 {

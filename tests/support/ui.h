@@ -2,6 +2,7 @@
 // own thread runs the host (and so the modal dialog loops). Every wait has a time limit.
 #pragma once
 #include <windows.h>
+#include <atomic>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -65,6 +66,13 @@ public:
 private:
     HWND h_ = 0;
 };
+
+// Waits until the thread of `window` has taken every message posted to it so far (also from within a
+// message box or menu it runs meanwhile). Throws when it does not within ten seconds.
+void settle(HWND window);
+// The same, giving up (false) as soon as `stop` is set: the thread may have left the dialog's loop
+// and take nothing more for a while.
+bool settle(HWND window, const std::atomic<bool>& stop);
 
 // Waits until `done` holds: the dialog answers a posted click on its own thread. Throws when it does
 // not within the time.
