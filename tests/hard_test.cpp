@@ -154,3 +154,141 @@ TEST_F(Hard, SoakOfRandomPilotActions)
     EXPECT_EQ(window_count(), windows_before) << "windows left behind";
     // The fixture checks that no heap block of the module is left.
 }
+
+// ---- every allocation failing in turn ----
+
+static std::string profile(const std::string& file, const char* section, const char* key)
+{
+    char value[4096];
+    GetPrivateProfileStringA(section, key, "(absent)", value, sizeof value, file.c_str());
+    return value;
+}
+
+// What a pilot does in each dialog of the session; the go-to dialog's status when OK did not end it.
+static std::string g_goto_status;
+
+static void session_steps(HWND h, const std::string& caption)
+{
+    ui::Window d(h);
+    auto closes = [&] {
+        for (int waited = 0; waited < 1500 && IsWindowVisible(h); waited += 10) Sleep(10);
+    };
+    if (caption == "Go to exact location...") {
+        d.type(IDC_GOTO_LAT, "N46:41:00");
+        d.type(IDC_GOTO_LON, "E7 52 40");
+        d.type(IDC_GOTO_ALT, "1900");
+        d.type(IDC_GOTO_HDG, "52");
+        d.enter();
+        closes();
+        if (IsWindowVisible(h)) g_goto_status = d.text(IDC_GOTO_STATUS);
+    } else if (caption == "Select Flight...") {
+        if (d.count(IDC_FLIGHT_LIST) > 1) d.pick(IDC_FLIGHT_LIST, 1);
+        d.enter();
+        closes();
+    } else if (caption == "Save Flight...") {
+        d.type(IDC_SAVE_TITLE, "Sweep");
+        d.type(IDC_SAVE_DESCRIPTION, "Saved while an allocation failed.");
+        d.click("&Ok");
+        closes();
+    } else if (caption == "Navigation Radios") {
+        d.type(6000, "114.85");
+        d.enter();
+        closes();
+    } else if (caption == "About Kiv Rivuror...") {
+        d.command(IDC_ABOUT_NEXT, BN_CLICKED);
+        d.enter();
+        closes();
+    } else {   // the autopilot, the communications radio, Options: OK as they are
+        d.enter();
+        closes();
+    }
+}
+
+// A session through every subsystem, every dialog visited once, the rules on and off, a mission's
+// title, the local clock and a flight reported; the allocations it makes are counted.
+static void session(vantor::Host& host, const monkey::Script& script)
+{
+    host.event(0x36);
+    for (int i = 0; i < 15; ++i) host.tick();
+    host.field<uint32_t>(HAS_AUTOPILOT) = 1;
+    host.field<uint32_t>(HAS_NAV_RADIOS) = 1;
+    host.event(0x40);
+    for (uint32_t command : { 0x820a, 0x8102, 0x8104, 0x8115, 0x8113, 0x8114, 0x810e, 0x810f, 0x8103, 0x810d, 0xd100, 0xd100 })
+        monkey::run([&] { host.command(command); }, nullptr, &script);
+    host.tick();   // the flight loaded is reported
+    host.create_mission();
+    host.event(0x152, (uintptr_t)"Sweep Mission");
+    for (int i = 0; i < 3; ++i) {
+        ++host.field<uint8_t>(CLOCK_SECONDS);
+        host.tick();
+    }
+    host.event(0x80);
+    host.destroy_mission();
+}
+
+// Every allocation the module makes fails in turn during that session: no crash, no hang, no
+// unexpected call, nothing of the module left allocated; no stored position, flight or setting
+// lost; and where the failure stops what the pilot asked (going to a position), the pilot is told.
+TEST_F(Hard, EveryAllocationFailsInTurnAndNothingIsLost)
+{
+    const std::string config = "[Main]\nEnableDebug=1\nSequentialAircraftDisplay=1\nLoadZavuz=1\n[Positions]\n"
+                               "Position.0=46.743332,8.110000,0.00,100.00\nPosition.1=47.500000,-122.250000,304.80,90.00\n";
+    const monkey::Script script{ session_steps };
+    const std::string base = dir;
+    auto fresh = [&](const std::string& name) {
+        if (host) host.reset();
+        dir = base + "\\" + name;
+        fs::create_directories(dir + "\\MODULES");
+        fs::copy_file(exe_directory() + "\\Kiv_Weather.dll", dir + "\\MODULES\\Kiv_Weather.dll", fs::copy_options::overwrite_existing);
+        dll = dir + "\\MODULES\\Kiv_Weather.dll";
+        SetCurrentDirectoryA(dir.c_str());
+        write_config(config);
+        install_flights();
+        intercept::reset();
+        host = std::make_unique<vantor::Host>(dir);
+        start();
+    };
+    // The session once without a failure: how many allocations it makes.
+    fresh("clean");
+    session(*host, script);
+    const int allocations = intercept::allocations();
+    stop();
+    ASSERT_GT(allocations, 0);
+    ASSERT_EQ(intercept::live_blocks(), 0);
+    printf("the session makes %d allocations\n", allocations);
+
+    for (int nth = 1; nth <= allocations; ++nth) {
+        const std::string what = "allocation " + std::to_string(nth) + " of " + std::to_string(allocations) + " failing";
+        fresh(std::to_string(nth));
+        intercept::fail_allocation(nth - intercept::allocations());
+        g_goto_status.clear();
+        session(*host, script);
+        stop();
+        ASSERT_EQ(host->unexpected_calls(), 0) << what;
+        ASSERT_EQ(host->stack_faults(), 0) << what;
+        EXPECT_EQ(intercept::live_blocks(), 0) << what;
+        EXPECT_EQ(host->module_hooks(), 0u) << what;
+        // Positions: the stored ones are still there.
+        const std::string file = read_file(config_path());
+        for (const char* stored : { "46.743332,8.110000,0.00,100.00", "47.500000,-122.250000,304.80,90.00" })
+            EXPECT_NE(file.find(stored), std::string::npos) << what << ": stored position " << stored << " lost";
+        // Settings: as they were.
+        EXPECT_EQ(profile(config_path(), "Main", "EnableDebug"), "1") << what;
+        EXPECT_EQ(profile(config_path(), "Main", "SequentialAircraftDisplay"), "1") << what;
+        EXPECT_EQ(profile(config_path(), "Main", "LoadZavuz"), "1") << what;
+        // Flights: every file there, every default situation's description kept (moved or not).
+        for (const auto& e : fs::recursive_directory_iterator(exe_directory() + "\\flights")) {
+            if (!e.is_regular_file()) continue;
+            const std::string relative = fs::relative(e.path(), exe_directory() + "\\flights").string();
+            const std::string here = dir + "\\" + relative;
+            ASSERT_TRUE(fs::exists(here)) << what << ": " << relative << " lost";
+            const std::string original = profile(e.path().string(), "Main", "Description");
+            const std::string now = profile(here, "Main", "Description"), moved = profile(here, "Main", "OldDescription");
+            EXPECT_TRUE(now == original || moved == original) << what << ": description of " << relative << " lost";
+        }
+        // Going to the position: done, or the pilot told why not.
+        const bool placed = !host->calls("host_place_aircraft").empty();
+        EXPECT_TRUE(placed || g_goto_status.find("Memory allocation failed.") != std::string::npos)
+            << what << ": not placed, and the status says \"" << g_goto_status << "\"";
+    }
+}
