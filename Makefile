@@ -1,7 +1,7 @@
 # The two commands of the project. Each first installs what is missing.
 #   make demo   builds everything and runs the module in the stand-in host (vantor.exe) under Wine
 #   make test   builds everything and runs every test (Windows tests under Wine, native tests with sanitizers)
-.PHONY: demo test build bench fuzz pictures clean
+.PHONY: demo test build bench fuzz fuzz-long soak pictures release clean
 demo:
 	@scripts/setup.sh
 	@scripts/build.sh
@@ -18,6 +18,14 @@ fuzz:
 	@scripts/setup.sh
 	@scripts/build.sh
 	@scripts/fuzz.sh
+fuzz-long:
+	@scripts/setup.sh
+	@scripts/build.sh
+	@FUZZ_RUNS=$${FUZZ_RUNS:-10000000} scripts/fuzz.sh
+soak:
+	@scripts/setup.sh
+	@scripts/build.sh
+	@scripts/soak.sh
 pictures:
 	@KIV_PICTURES=1 scripts/setup.sh
 	@scripts/build.sh

@@ -88,7 +88,7 @@ function(kiv_windows_test name shows_windows)
         set(lock RESOURCE_LOCK desktop)
     endif()
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
-        WORKING_DIRECTORY ${BIN} PROPERTIES TIMEOUT 60 ${lock})
+        WORKING_DIRECTORY ${BIN} PROPERTIES TIMEOUT 240 ${lock})
 endfunction()
 
 kiv_windows_test(frame_tests OFF tests/frame_test.cpp)

@@ -26,6 +26,8 @@ static void op_get_aircraft_list(int32_t* count, void** list, uint32_t zero, uin
     for (size_t i = 0; i < n; ++i) {
         uint8_t* r = records + i * RECORD_BYTES;
         snprintf((char*)r, 260, "%s", h->aircraft[i].title.c_str());
+        if (h->aircraft_titles_unterminated)
+            for (size_t at = 0; at < R_BLOCK; ++at) r[at] = (uint8_t)h->aircraft[i].title[at % h->aircraft[i].title.size()];
         r[R_BLOCK] = h->aircraft[i].r ? 1 : 0;
         memcpy(r + SHAPE_INDEX, &i, sizeof i);
         memset(r + ZAP1, 0xA5, 16);

@@ -281,6 +281,8 @@ static uintptr_t find_station(bool adf, uint32_t frequency, void* user, Host::St
         memcpy(record + at.latitude, position + 4, 4);    // integer parts of the lat48 and lon48
         memcpy(record + at.longitude, position + 12, 4);
         snprintf((char*)record + at.ident, 6, "%s", s->ident.c_str());
+        if (h->station_idents == Host::Idents::empty) record[at.ident] = 0;
+        if (h->station_idents == Host::Idents::unterminated) memset(record + at.ident, 'X', 6);   // into the name
         snprintf((char*)record + at.name, RECORD_BYTES - at.name, "%s", s->name.c_str());
     }
     h->station_records.insert(record);

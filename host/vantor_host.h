@@ -136,6 +136,8 @@ public:
     };
     std::vector<PendingStation> pending_station_callbacks;
     std::set<uint8_t*> station_records;   // handed to a callback and not yet given back
+    // Damaged records: identifiers empty, or filling their six bytes with no terminating byte.
+    enum class Idents { sound, empty, unterminated } station_idents = Idents::sound;
     uintptr_t searches = 0;
     enum { WM_STATION_CALLBACKS = WM_APP + 1 };
 
@@ -146,6 +148,7 @@ public:
     };
     std::vector<Aircraft> aircraft;
     std::string user_aircraft_title;       // empty: the title cannot be had
+    bool aircraft_titles_unterminated = false;   // each title fills its record up to the block at 2304
     std::set<uint8_t*> aircraft_lists;     // handed out and not yet given back
     struct ModelView {
         const uint8_t* record = nullptr;

@@ -6,6 +6,8 @@
 #include "resources/resource.h"
 #include <stdlib.h>
 #include <filesystem>
+#include <algorithm>
+#include <functional>
 #include <map>
 #include <random>
 
@@ -292,3 +294,202 @@ TEST_F(Hard, EveryAllocationFailsInTurnAndNothingIsLost)
             << what << ": not placed, and the status says \"" << g_goto_status << "\"";
     }
 }
+
+// ---- damaged inputs ----
+
+// 4 KB of every byte value but '[' (no section can begin in it) and NUL.
+static std::string garbage()
+{
+    std::string g;
+    for (int i = 0; i < 4096; ++i) {
+        char c = (char)((i * 7919 + 13) % 255 + 1);
+        g += c == '[' ? ']' : c;
+    }
+    return g;
+}
+
+struct Damage {
+    const char* name;
+    std::function<void(ModuleTest&, vantor::Host&)> before_start;
+    // Drives the module as a pilot would over the damage; returns what it found wrong, "" if nothing.
+    std::function<std::string(ModuleTest&, vantor::Host&)> check;
+};
+
+static void PrintTo(const Damage& d, std::ostream* os) { *os << d.name; }
+
+class Damaged : public ModuleTest, public ::testing::WithParamInterface<Damage> {
+public:
+    using ModuleTest::config_path;
+    using ModuleTest::flight_path;
+    using ModuleTest::install_flights;
+    using ModuleTest::write_config;
+};
+
+// Opens a dialog through its command and runs the steps; returns the driver's failure, if any.
+static std::string dialog(vantor::Host& host, uint32_t command, const char* caption, const std::function<void(ui::Window&)>& steps)
+{
+    return ui::drive([&] { host.command(command); }, [&] {
+        auto d = ui::wait_for(caption);
+        steps(d);
+        d.wait_closed();
+    });
+}
+
+// The settings as the module holds them: Options' two boxes, the About box's order, the rules' item.
+static std::string defaults_in_force(vantor::Host& host)
+{
+    bool debug = true, local_time = true;
+    std::string failure = dialog(host, 0x810e, "Kiv Rivuror Options...", [&](ui::Window& d) {
+        debug = d.checked(2000);
+        local_time = d.checked(2001);
+        d.escape();
+    });
+    std::string instructions;
+    failure += dialog(host, 0x810f, "About Kiv Rivuror...", [&](ui::Window& d) {
+        instructions = d.text(IDC_ABOUT_INSTRUCTIONS);
+        d.escape();
+    });
+    if (!failure.empty()) return failure;
+    if (debug || local_time) return "a switch is on";
+    if (instructions.find("randomly") == std::string::npos) return "the About box is not in random order";
+    if (!host.item_state(0xd100).found) return "the rules are not installed";
+    return "";
+}
+
+TEST_P(Damaged, InputIsHandledWithDefaultsOrAClearMessageNeverACrash)
+{
+    const Damage& d = GetParam();
+    d.before_start(*this, *host);
+    start_with_menu();
+    field<uint32_t>(HAS_AUTOPILOT) = 1;
+    field<uint32_t>(HAS_NAV_RADIOS) = 1;
+    host->event(0x40);
+    EXPECT_EQ(d.check(*this, *host), "");
+    EXPECT_EQ(host->unexpected_calls(), 0);
+}
+
+static const Damage kDamage[] = {
+    { "configuration file of binary garbage", [](ModuleTest&, vantor::Host&) { write_file("Kiv_Weather.cfg", garbage()); },
+      [](ModuleTest&, vantor::Host& h) { return defaults_in_force(h); } },
+    { "configuration lines of 100000 characters",
+      [](ModuleTest&, vantor::Host&) {
+          write_file("Kiv_Weather.cfg", "[Main]\nEnableDebug=" + std::string(100000, '1') + "\nSystemTime=TRUE" +
+                                            std::string(100000, 'E') + "\nLoadZavuz=" + std::string(100000, '1') + "\n");
+      },
+      [](ModuleTest&, vantor::Host& h) {
+          // Too long to be "1" or "TRUE": off, the rules too.
+          bool debug = true;
+          std::string failure = dialog(h, 0x810e, "Kiv Rivuror Options...", [&](ui::Window& d) {
+              debug = d.checked(2000);
+              d.escape();
+          });
+          if (!failure.empty()) return failure;
+          if (debug) return std::string("debug is on");
+          return h.item_state(0xd100).found ? std::string("the rules are installed") : std::string();
+      } },
+    { "stored positions of 300-digit numbers, garbage and a thousand keys",
+      [](ModuleTest&, vantor::Host&) {
+          std::string text = "[Positions]\nPosition.0=" + std::string(300, '9') + ",1,1,1\nPosition.1=" + garbage().substr(0, 200) +
+                             "\nPosition.2=46.5,7.5,100,90\n";
+          for (int i = 3; i < 1000; ++i) text += "Position." + std::to_string(i) + "=" + std::to_string(i % 50) + ",1,1,1\n";
+          write_file("Kiv_Weather.cfg", text);
+      },
+      [](ModuleTest&, vantor::Host& h) {
+          int listed = -1;
+          std::string failure = dialog(h, 0x820a, "Go to exact location...", [&](ui::Window& d) {
+              listed = d.count(IDC_GOTO_RECENT);
+              d.escape();
+          });
+          if (!failure.empty()) return failure;
+          if (listed < 1) return std::string("the sound position is not listed");
+          return read_file("Kiv_Weather.cfg").find("46.500000,7.500000,100.00,90.00") == std::string::npos
+                     ? std::string("the sound position was lost")
+                     : std::string();
+      } },
+    { "flight files empty, of one megabyte, with a NUL in the title",
+      [](ModuleTest& t, vantor::Host&) {
+          static_cast<Damaged&>(t).install_flights();
+          write_file(static_cast<Damaged&>(t).flight_path("PILOTS\\Empty.FLT"), "");
+          write_file(static_cast<Damaged&>(t).flight_path("PILOTS\\Huge.FLT"),
+                     "[Main]\r\nTitle=Huge\r\nDescription=" + std::string(1 << 20, 'h') + "\r\n");
+          write_file(static_cast<Damaged&>(t).flight_path("PILOTS\\NulByte.FLT"), std::string("[Main]\r\nTitle=Before\0After\r\n", 28));
+      },
+      [](ModuleTest&, vantor::Host& h) {
+          std::vector<std::string> listed;
+          size_t huge = 0;
+          std::string failure = dialog(h, 0x8102, "Select Flight...", [&](ui::Window& d) {
+              for (int i = 0; i < d.count(IDC_FLIGHT_LIST); ++i) listed.push_back(d.item_text(IDC_FLIGHT_LIST, i));
+              d.pick(IDC_FLIGHT_LIST, "Huge");
+              huge = d.text(IDC_FLIGHT_DESCRIPTION).size();
+              d.escape();
+          });
+          if (!failure.empty()) return failure;
+          if (huge != 2047) return "the huge description shows " + std::to_string(huge) + " characters";
+          // The stand-in host's seven, and the three damaged ones (untitled where nothing can be read).
+          std::string all;
+          for (const auto& t : listed) all += "[" + t.substr(0, 20) + "]";
+          return listed.size() == 10 ? std::string() : std::to_string(listed.size()) + " flights listed: " + all;
+      } },
+    { "aircraft titles that fill their records with no terminating byte",
+      [](ModuleTest&, vantor::Host& h) {
+          h.aircraft_titles_unterminated = true;
+          h.user_aircraft_title = "Ridge Racer";
+      },
+      [](ModuleTest&, vantor::Host& h) {
+          std::string first, next;
+          std::string failure = dialog(h, 0x810f, "About Kiv Rivuror...", [&](ui::Window& d) {
+              first = d.text(IDC_ABOUT_TITLE);
+              d.command(IDC_ABOUT_NEXT, BN_CLICKED);
+              next = d.text(IDC_ABOUT_TITLE);
+              d.escape();
+          });
+          if (!failure.empty()) return failure;
+          if (first.size() != 259 || next.size() != 259) return "titles of " + std::to_string(first.size()) + " and " + std::to_string(next.size());
+          return h.aircraft_lists.empty() ? std::string() : std::string("the list was not handed back");
+      } },
+    { "an empty aircraft list and a user's aircraft of 300 characters",
+      [](ModuleTest&, vantor::Host& h) {
+          h.aircraft.clear();
+          h.user_aircraft_title = std::string(300, 'U');
+      },
+      [](ModuleTest&, vantor::Host& h) {
+          std::string shown = "?";
+          std::string failure = dialog(h, 0x810f, "About Kiv Rivuror...", [&](ui::Window& d) {
+              d.command(IDC_ABOUT_NEXT, BN_CLICKED);
+              shown = d.text(IDC_ABOUT_TITLE);
+              d.escape();
+          });
+          return !failure.empty() ? failure : shown.empty() ? std::string() : "shows \"" + shown + "\"";
+      } },
+    { "station records with empty identifiers", [](ModuleTest&, vantor::Host& h) { h.station_idents = vantor::Host::Idents::empty; },
+      [](ModuleTest&, vantor::Host& h) {
+          std::string ident = "?", name;
+          std::string failure = dialog(h, 0x8113, "Navigation Radios", [&](ui::Window& d) {
+              d.type(6000, "114.85");
+              ident = d.text(6003);
+              name = d.text(6005);
+              d.escape();
+          });
+          if (!failure.empty()) return failure;
+          return ident.empty() && name == "Fribourg VOR" ? std::string() : "ident \"" + ident + "\", name \"" + name + "\"";
+      } },
+    { "station records whose identifiers fill their six bytes",
+      [](ModuleTest&, vantor::Host& h) { h.station_idents = vantor::Host::Idents::unterminated; },
+      [](ModuleTest&, vantor::Host& h) {
+          std::string ident;
+          std::string failure = dialog(h, 0x8113, "Navigation Radios", [&](ui::Window& d) {
+              d.type(6000, "114.85");
+              ident = d.text(6003);
+              d.escape();
+          });
+          if (!failure.empty()) return failure;
+          return ident == "XXXXX" ? std::string() : "ident \"" + ident + "\"";
+      } },
+};
+
+INSTANTIATE_TEST_SUITE_P(Inputs, Damaged, ::testing::ValuesIn(kDamage), [](const ::testing::TestParamInfo<Damage>& i) {
+    std::string n = i.param.name;
+    for (char& ch : n)
+        if (!isalnum((unsigned char)ch)) ch = '_';
+    return n;
+});
