@@ -30,6 +30,11 @@ pictures:
 	@KIV_PICTURES=1 scripts/setup.sh
 	@scripts/build.sh
 	@scripts/pictures.sh
+# The pilot's download: build/windows-x86/release/Kiv_Weather-<version>.zip (built with everything else).
+release:
+	@scripts/setup.sh
+	@scripts/build.sh
+	@ls -l build/windows-x86/release/*.zip
 build:
 	@scripts/setup.sh
 	@scripts/build.sh

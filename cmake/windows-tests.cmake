@@ -37,6 +37,10 @@ target_include_directories(vantor_host PUBLIC ${CMAKE_SOURCE_DIR}/host)
 target_link_libraries(vantor_host PUBLIC user32 gdi32 version)
 add_dependencies(vantor_host ai_playr vntres Kiv_Weather)
 
+# The sample configuration of the pilot's download, which a test reads as the module's defaults.
+add_custom_target(sample_configuration ALL
+    COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/docs/Kiv_Weather.cfg ${BIN}/sample/Kiv_Weather.cfg)
+
 # The stand-in host's own flight files (PILOTS and SITUATIO), of which tests and the demo take fresh copies.
 add_custom_target(sample_flights ALL
     COMMAND ${CMAKE_COMMAND} -E remove_directory ${BIN}/flights
@@ -140,9 +144,23 @@ if(KIV_32BIT)
     kiv_windows_test(deliverable_tests ON tests/deliverable_test.cpp tests/support/probe_dialog.rc)
     add_dependencies(deliverable_tests msvc_client)
 
+    # The pilot's download, built with the deliverable: build/windows-x86/release/Kiv_Weather-<version>.zip.
+    set(KIV_RELEASE_DOCS ${CMAKE_SOURCE_DIR}/docs/pilots-guide.md ${CMAKE_SOURCE_DIR}/docs/Kiv_Weather.cfg
+        ${CMAKE_SOURCE_DIR}/docs/release-notes.md)
+    file(GLOB KIV_RELEASE_PICTURES ${CMAKE_SOURCE_DIR}/docs/*.png)
+    set(KIV_RELEASE_ZIP ${CMAKE_BINARY_DIR}/release/Kiv_Weather-7.5.7.3067.zip)
+    find_program(KIV_PYTHON NAMES python3 PATHS /usr/bin NO_DEFAULT_PATH REQUIRED)
+    add_custom_command(OUTPUT ${KIV_RELEASE_ZIP}
+        COMMAND ${KIV_PYTHON} ${CMAKE_SOURCE_DIR}/scripts/make_release.py $<TARGET_FILE:Kiv_Weather> ${CMAKE_SOURCE_DIR}
+                ${KIV_RELEASE_ZIP}
+        DEPENDS Kiv_Weather ${CMAKE_SOURCE_DIR}/scripts/make_release.py ${KIV_RELEASE_DOCS} ${KIV_RELEASE_PICTURES})
+    add_custom_target(release ALL DEPENDS ${KIV_RELEASE_ZIP})
+    add_test(NAME release.zip
+             COMMAND ${KIV_PYTHON} ${CMAKE_SOURCE_DIR}/tests/check_release.py ${KIV_RELEASE_ZIP} $<TARGET_FILE:Kiv_Weather>
+                     ${CMAKE_SOURCE_DIR})
+
     # The deliverable checked from the file as well: exports, imports and nothing else.
     # Debian's own Python, which has the pefile package that scripts/setup.sh installs.
-    find_program(KIV_PYTHON NAMES python3 PATHS /usr/bin NO_DEFAULT_PATH REQUIRED)
     add_test(NAME deliverable.exports_and_imports
              COMMAND ${KIV_PYTHON} ${CMAKE_SOURCE_DIR}/tests/check_deliverable.py $<TARGET_FILE:Kiv_Weather>)
 else()

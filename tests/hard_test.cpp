@@ -493,3 +493,29 @@ INSTANTIATE_TEST_SUITE_P(Inputs, Damaged, ::testing::ValuesIn(kDamage), [](const
         if (!isalnum((unsigned char)ch)) ch = '_';
     return n;
 });
+
+// The sample configuration of the pilot's download reads as the module's defaults.
+TEST_F(Hard, TheSampleConfigurationReadsAsTheDefaults)
+{
+    const std::string sample = read_file(exe_directory() + "\\sample\\Kiv_Weather.cfg");
+    ASSERT_FALSE(sample.empty());
+    write_config(sample);
+    start_with_menu();
+    EXPECT_EQ(defaults_in_force(*host), "");
+    // ChangeDisplay off: on a small display the mission builder is refused, no mode is changed.
+    intercept::set_display({ 800, 600, 32, 60 }, { { 1024, 768, 32, 60 } });
+    std::string message;
+    EXPECT_EQ(ui::drive([&] { host->command(0x8208); }, [&] {
+                  auto box = ui::wait_for("Kiv_Weather Error...");
+                  message = box.message();
+                  box.answer(IDOK);
+                  box.wait_closed();
+              }),
+              "");
+    EXPECT_FALSE(message.empty());
+    EXPECT_TRUE(intercept::display_changes().empty() ||
+                std::all_of(intercept::display_changes().begin(), intercept::display_changes().end(),
+                            [](const intercept::DisplayChange& c) { return (c.flags & CDS_TEST) != 0; }))
+        << "a display mode was applied";
+    EXPECT_EQ(read_file(config_path()), sample) << "the module wrote nothing into it";
+}

@@ -3,15 +3,14 @@
 #include "vantor_host.h"
 #include "ui.h"
 #include <stdio.h>
+#include <string.h>
 #include <filesystem>
 #include <functional>
 
 namespace fs = std::filesystem;
 
-static bool save_window(HWND w, const std::string& path)
+static bool save_rect(const RECT& r, const std::string& path)
 {
-    RECT r;
-    GetWindowRect(w, &r);
     int cx = r.right - r.left, cy = r.bottom - r.top;
     HDC screen = GetDC(NULL);
     HDC mem = CreateCompatibleDC(screen);
@@ -44,6 +43,27 @@ static bool save_window(HWND w, const std::string& path)
     DeleteDC(mem);
     ReleaseDC(NULL, screen);
     return ok;
+}
+
+static bool save_window(HWND w, const std::string& path)
+{
+    RECT r;
+    GetWindowRect(w, &r);
+    return save_rect(r, path);
+}
+
+// A popup menu of this process on the screen.
+static BOOL CALLBACK find_menu(HWND h, LPARAM lp)
+{
+    char cls[16] = { 0 };
+    DWORD pid = 0;
+    GetWindowThreadProcessId(h, &pid);
+    GetClassNameA(h, cls, sizeof cls);
+    if (pid == GetCurrentProcessId() && IsWindowVisible(h) && strcmp(cls, "#32768") == 0) {
+        *reinterpret_cast<HWND*>(lp) = h;
+        return FALSE;
+    }
+    return TRUE;
 }
 
 static void pump(int ms)
@@ -79,7 +99,38 @@ int main(int argc, char** argv)
     vantor::Host::encode_position(46.68, 7.88, 1000, 52, position);
     memcpy(host.state() + 1376, position, 36);
     for (unsigned offset : { 1888u, 1892u, 1896u, 1900u, 1948u }) host.field<uint32_t>(offset) = 1;
+    host.event(0x36);
+    for (int i = 0; i < 15; ++i) host.tick();
+    host.game_mode = 4;
+    host.event(0x40);
     pump(200);
+
+    int failures = 0;
+    // The host's main window with the "&Kiv" menu open, as the pilot opens it with Alt+K.
+    {
+        std::string failure = ui::drive([&] { SendMessageA(host.main_window(), WM_SYSCOMMAND, SC_KEYMENU, 'k'); }, [&] {
+            HWND menu = 0;
+            for (int waited = 0; !menu && waited < 5000; waited += 10) {
+                EnumWindows(find_menu, (LPARAM)&menu);
+                Sleep(10);
+            }
+            if (!menu) throw ui::Failure("the menu did not open");
+            Sleep(500);
+            RECT window, popup, both;
+            GetWindowRect(host.main_window(), &window);
+            GetWindowRect(menu, &popup);
+            UnionRect(&both, &window, &popup);
+            const bool saved = save_rect(both, out + "\\main_window.bmp");
+            for (int i = 0; i < 3; ++i) PostMessageA(host.main_window(), WM_KEYDOWN, VK_ESCAPE, 0x00010001);
+            if (!saved) throw ui::Failure("cannot write main_window.bmp");
+        });
+        if (!failure.empty()) {
+            printf("main_window.bmp: %s\n", failure.c_str());
+            ++failures;
+        } else {
+            printf("main_window.bmp\n");
+        }
+    }
 
     struct Picture {
         const char* file;
@@ -128,7 +179,6 @@ int main(int argc, char** argv)
               d.focus(5000);
           } },
     };
-    int failures = 0;
     for (const auto& p : pictures) {
         std::string failure = ui::drive([&] { host.command(p.command); }, [&] {
             auto d = ui::wait_for(p.caption);

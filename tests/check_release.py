@@ -1,0 +1,92 @@
+#!/usr/bin/env python3
+"""Checks the pilot's download: its layout, the module in it (the 32-bit release build of this tree,
+with only the allowed imports and its version block), and that every other file is the one in docs/.
+
+Usage: check_release.py ZIP DLL SOURCE_DIR
+"""
+import os
+import re
+import subprocess
+import sys
+import tempfile
+import zipfile
+
+import pefile
+
+zip_path, dll_path, source = sys.argv[1:4]
+docs = os.path.join(source, "docs")
+failures = []
+
+
+def check(cond, what):
+    if not cond:
+        failures.append(what)
+
+
+PICTURES = ["select_flight", "save_flight", "goto", "autopilot", "nav_radios", "com_radios", "options", "about",
+            "main_window"]
+EXPECTED = {"MODULES/Kiv_Weather.dll", "Kiv_Weather/pilots-guide.md", "Kiv_Weather/Kiv_Weather.cfg",
+            "Kiv_Weather/release-notes.md"} | {f"Kiv_Weather/pictures/{p}.png" for p in PICTURES}
+
+with zipfile.ZipFile(zip_path) as z:
+    names = set(z.namelist())
+    check(names == EXPECTED, f"layout: missing {sorted(EXPECTED - names)}, extra {sorted(names - EXPECTED)}")
+    check(z.testzip() is None, "a damaged member")
+    files = {n: z.read(n) for n in names & EXPECTED}
+
+dll = files.get("MODULES/Kiv_Weather.dll", b"")
+with open(dll_path, "rb") as f:
+    check(dll == f.read(), "the module in the zip is not the one built")
+
+pe = pefile.PE(data=dll)
+check(pe.FILE_HEADER.Machine == pefile.MACHINE_TYPE["IMAGE_FILE_MACHINE_I386"], "the module is not 32-bit")
+# The release build: no symbol table, no debug directory.
+check(pe.FILE_HEADER.NumberOfSymbols == 0 and pe.FILE_HEADER.PointerToSymbolTable == 0, "the module keeps its symbols")
+check(not hasattr(pe, "DIRECTORY_ENTRY_DEBUG"), "the module has debug information")
+# Its version block.
+fixed = pe.VS_FIXEDFILEINFO[0] if hasattr(pe, "VS_FIXEDFILEINFO") else None
+check(fixed is not None, "no version block")
+if fixed is not None:
+    version = (fixed.FileVersionMS >> 16, fixed.FileVersionMS & 0xFFFF, fixed.FileVersionLS >> 16, fixed.FileVersionLS & 0xFFFF)
+    check(version == (7, 5, 7, 3067), f"file version {version}")
+    check(re.search(r"Kiv_Weather-(\d+\.\d+\.\d+\.\d+)\.zip$", zip_path).group(1) == "%d.%d.%d.%d" % version,
+          "the zip's name does not carry the module's version")
+strings = {}
+for info in getattr(pe, "FileInfo", []):
+    for entry in info:
+        for table in getattr(entry, "StringTable", []):
+            strings.update({k.decode(): v.decode() for k, v in table.entries.items()})
+check(strings.get("FileVersion") == "7.5.7.3067", f"the version text is {strings.get('FileVersion')}")
+
+# Its exports and imports, as the deliverable's own check has them.
+with tempfile.TemporaryDirectory() as t:
+    extracted = os.path.join(t, "Kiv_Weather.dll")
+    with open(extracted, "wb") as f:
+        f.write(dll)
+    r = subprocess.run([sys.executable, os.path.join(source, "tests", "check_deliverable.py"), extracted],
+                       capture_output=True, text=True)
+    check(r.returncode == 0, "the module in the zip: " + (r.stdout + r.stderr).strip())
+
+# Every other file as docs/ holds it; the guide shows only pictures that are in the zip.
+for name, data in files.items():
+    if name.startswith("MODULES/"):
+        continue
+    local = os.path.join(docs, os.path.basename(name))
+    with open(local, "rb") as f:
+        check(data == f.read(), f"{name} differs from docs/{os.path.basename(name)}")
+guide = files.get("Kiv_Weather/pilots-guide.md", b"").decode("utf-8")
+for link in re.findall(r"\]\((pictures/[^)]+)\)", guide):
+    check("Kiv_Weather/" + link in names, f"the guide shows {link}, which is not in the zip")
+check(len(re.findall(r"\]\((pictures/[^)]+)\)", guide)) >= len(PICTURES), "the guide does not show every picture")
+# The sample configuration: comments on their own lines only (the module would read a comment after a
+# value as part of it), and every key the module reads.
+cfg = files.get("Kiv_Weather/Kiv_Weather.cfg", b"").decode("ascii")
+for line in cfg.splitlines():
+    check(";" not in line or line.lstrip().startswith(";"), f"a comment after a value: {line}")
+for key in ("EnableDebug", "SystemTime", "SequentialAircraftDisplay", "LoadZavuz", "ChangeDisplay"):
+    check(re.search(rf"^{key}=", cfg, re.M) is not None, f"the sample configuration lacks {key}")
+
+if failures:
+    print("\n".join(failures))
+    sys.exit(1)
+print(f"{zip_path}: {len(names)} files, the module {len(dll)} bytes")
