@@ -124,6 +124,14 @@ foreach(v ${GATE_VERSIONS})
     add_dependencies(frame_tests gate_${vname})
 endforeach()
 
+# Measurements, run by `make bench` in both trees (those with text fields in the 64-bit tree only,
+# where the fields are Wine's own); not tests.
+foreach(bench tick_bench goto_bench flight_bench cockpit_bench about_bench)
+    add_executable(${bench} tests/bench/${bench}.cpp host/vantor.rc)
+    target_link_libraries(${bench} PRIVATE vantor_host)
+    target_link_options(${bench} PRIVATE ${STATIC_RUNTIME})
+endforeach()
+
 if(KIV_32BIT)
     # A client module as the Microsoft compiler would build it: it imports MissionTime's members
     # by their decorated names, through an import library made from those names alone.
@@ -164,15 +172,6 @@ if(KIV_32BIT)
     add_test(NAME deliverable.exports_and_imports
              COMMAND ${KIV_PYTHON} ${CMAKE_SOURCE_DIR}/tests/check_deliverable.py $<TARGET_FILE:Kiv_Weather>)
 else()
-    # Measurements, run by `make bench`; not tests.
-    add_executable(tick_bench tests/bench/tick_bench.cpp host/vantor.rc)
-    target_link_libraries(tick_bench PRIVATE vantor_host)
-    target_link_options(tick_bench PRIVATE ${STATIC_RUNTIME})
-    foreach(bench goto_bench flight_bench cockpit_bench about_bench)
-        add_executable(${bench} tests/bench/${bench}.cpp host/vantor.rc)
-        target_link_libraries(${bench} PRIVATE vantor_host)
-        target_link_options(${bench} PRIVATE ${STATIC_RUNTIME})
-    endforeach()
 
     # Pictures of the dialogs, made by scripts/pictures.sh under Xvfb.
     add_executable(dialog_pictures tests/pictures/dialog_pictures.cpp host/vantor.rc tests/support/ui.cpp)

@@ -138,7 +138,7 @@ static void dirty_stack(void);
 
 static uintptr_t call_checked(const char* what, const void* proc, const uintptr_t* args, int count, bool callee_pops)
 {
-    dirty_stack();
+    if (dirty_stack_on_calls) dirty_stack();
     int moved = 0;
     const int pops = callee_pops ? 4 * count : 0;
     uintptr_t result = vantor_call_misaligned(proc, args, count, pops, &moved);
@@ -170,22 +170,22 @@ int32_t call_station_callback(int32_t (*callback)(void*), void* record)
 static void dirty_stack(void);
 void call_module(HookProc proc, uintptr_t code, uintptr_t param)
 {
-    dirty_stack();
+    if (dirty_stack_on_calls) dirty_stack();
     proc(code, param);
 }
 static void call_module(void (*entry)(void))
 {
-    dirty_stack();
+    if (dirty_stack_on_calls) dirty_stack();
     entry();
 }
 INT_PTR call_dialog_proc(DLGPROC proc, HWND dialog, UINT message, WPARAM wp, LPARAM lp)
 {
-    dirty_stack();
+    if (dirty_stack_on_calls) dirty_stack();
     return proc(dialog, message, wp, lp);
 }
 int32_t call_station_callback(int32_t (*callback)(void*), void* record)
 {
-    dirty_stack();
+    if (dirty_stack_on_calls) dirty_stack();
     return callback(record);
 }
 #endif
@@ -198,6 +198,8 @@ void Host::stack_fault(const std::string& text)
 
 // A host's stack is full of old values: the stack below a call into the module is filled with a
 // pattern first, so a variable the module reads before it sets it holds no zero by luck.
+bool dirty_stack_on_calls = true;
+
 __attribute__((noinline)) static void dirty_stack(void)
 {
     volatile unsigned char below[16384];

@@ -18,6 +18,11 @@ typedef void (*HookProc)(uintptr_t code, uintptr_t param);
 // Copies a folder and everything in it (the sample flights into a host directory), replacing files.
 void copy_folder(const std::string& from, const std::string& to);
 
+// Whether the calls below fill the stack under them with a pattern first (on: the tests, so that a
+// variable the module reads before setting it holds no zero by luck; off: a benchmark of the calls'
+// own cost).
+extern bool dirty_stack_on_calls;
+
 // Calls a module's procedure as the host does every call into a module (hooks, start and stop): in
 // 32-bit code with the stack aligned to 4 bytes only, and checked afterwards for a balanced stack
 // (hooks, entries and station callbacks are cdecl, dialog procedures stdcall); an unbalanced one is

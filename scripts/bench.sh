@@ -1,12 +1,25 @@
 #!/usr/bin/env bash
-# Runs the measurements under Wine. Assumes scripts/build.sh has run.
+# Runs every benchmark in one run and writes docs/performance.md: the benchmarks that need no text field
+# in both trees (against the 32-bit deliverable and the 64-bit build), the two that type into text
+# fields in the 64-bit tree, where the fields are Wine's own. Assumes scripts/build.sh has run.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-export KIV_PRESET=windows-x64
-. "$top/scripts/wine-env.sh"
-kiv_wine_session
-cd "$top/build/windows-x64/bin"
-for b in tick_bench goto_bench flight_bench cockpit_bench about_bench; do
-  echo "== $b"
-  "$WINE" "$b.exe" 2>&1 | tr -d '\r'
+out="$top/build/bench"
+rm -rf "$out"
+mkdir -p "$out"
+for preset in windows-x86 windows-x64; do
+  if [ "$preset" = windows-x86 ]; then benches="tick_bench flight_bench about_bench"
+  else benches="tick_bench flight_bench about_bench goto_bench cockpit_bench"; fi
+  (
+    export KIV_PRESET=$preset
+    . "$top/scripts/wine-env.sh"
+    kiv_wine_session
+    cd "$top/build/$preset/bin"
+    for b in $benches; do
+      echo "== $b ($preset)"
+      "$WINE" "$b.exe" 2>&1 | tr -d '\r' | tee "$out/$b.$preset.txt"
+    done
+  )
 done
+python3 "$top/scripts/performance.py" "$out" "$top/build/windows-x86/Kiv_Weather.dll" "$top/docs/performance.md"
+echo "wrote docs/performance.md"

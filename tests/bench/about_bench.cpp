@@ -40,6 +40,7 @@ static LRESULT CALLBACK before_dispatch(int code, WPARAM wp, LPARAM lp)
 
 int main(int argc, char** argv)
 {
+    vantor::dirty_stack_on_calls = false;   // the module's cost, not the tests' checks
     g_steps = argc > 1 ? atoi(argv[1]) : 500;
     const std::filesystem::path bin = program_folder();
     const std::filesystem::path dir = enter_host_directory("bench-about");

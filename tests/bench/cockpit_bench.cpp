@@ -48,6 +48,7 @@ static int32_t record_back(void* record)
 
 int main(int argc, char** argv)
 {
+    vantor::dirty_stack_on_calls = false;   // the module's cost, not the tests' checks
     g_keys = argc > 1 ? atoi(argv[1]) : 2000;
     const std::filesystem::path bin = program_folder();
     const std::filesystem::path dir = enter_host_directory("bench-cockpit");

@@ -150,6 +150,7 @@ static void startup_pass(const fs::path& bin, int rounds)
 
 int main(int argc, char** argv)
 {
+    vantor::dirty_stack_on_calls = false;   // the module's cost, not the tests' checks
     const int rounds = argc > 1 ? atoi(argv[1]) : 5;
     const fs::path bin = program_folder();
     select_flight(bin, 1024, rounds);

@@ -8,6 +8,7 @@
 
 int main(int argc, char** argv)
 {
+    vantor::dirty_stack_on_calls = false;   // the module's cost, not the tests' checks
     const int rounds = argc > 1 ? atoi(argv[1]) : 21;
     const std::filesystem::path bin = program_folder();
     const std::filesystem::path dir = enter_host_directory("bench-host");

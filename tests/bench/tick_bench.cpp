@@ -23,6 +23,7 @@ static double ns_per_tick(vantor::Host& host, int ticks)
 
 int main(int argc, char** argv)
 {
+    vantor::dirty_stack_on_calls = false;   // the module's cost, not the tests' checks
     const int ticks = argc > 1 ? atoi(argv[1]) : 2000000;
     char exe[MAX_PATH];
     GetModuleFileNameA(NULL, exe, MAX_PATH);
