@@ -360,29 +360,6 @@ static void PrintTo(const ReentryCase& c, std::ostream* os) { *os << c.name; }
 
 class Reentry : public ModuleTest, public ::testing::WithParamInterface<ReentryCase> {};
 
-struct CaptionCount {
-    std::string caption;
-    int n;
-};
-
-static BOOL CALLBACK count_captioned(HWND h, LPARAM lp)
-{
-    auto* c = reinterpret_cast<CaptionCount*>(lp);
-    DWORD pid = 0;
-    GetWindowThreadProcessId(h, &pid);
-    char text[256] = { 0 };
-    GetWindowTextA(h, text, sizeof text);
-    if (pid == GetCurrentProcessId() && IsWindowVisible(h) && c->caption == text) ++c->n;
-    return TRUE;
-}
-
-static int windows_captioned(const std::string& caption)
-{
-    CaptionCount count{ caption, 0 };
-    EnumWindows(count_captioned, (LPARAM)&count);
-    return count.n;
-}
-
 TEST_P(Reentry, ACommandForADialogWhileOneIsOpenOpensNoSecond)
 {
     const ReentryCase& c = GetParam();
@@ -402,7 +379,7 @@ TEST_P(Reentry, ACommandForADialogWhileOneIsOpenOpensNoSecond)
         // Sent to the host's window as its timer or hook would deliver it: through the dialog's loop.
         DWORD_PTR result = 0;
         SendMessageTimeoutA(host->main_window(), WM_COMMAND, c.command, 0, SMTO_NORMAL, 3000, &result);
-        open = windows_captioned(c.caption);
+        open = ui::windows_captioned(c.caption);
         during = field<uint32_t>(620);
         if (c.command == 0x820a) items_after = std::to_string(d.count(5004));
         // Whatever opened is closed, the newest first.

@@ -605,18 +605,6 @@ TEST_F(Goto, NoMemoryForTheNewPositionIsReportedAndTheDialogStays)
 
 // ---- a whole position on one line ----
 
-static std::string lat_text(double v)
-{
-    char t[COORD_TEXT_CHARS];
-    return __x_lat2string(v, t, sizeof t);
-}
-
-static std::string lon_text(double v)
-{
-    char t[COORD_TEXT_CHARS];
-    return __x_lon2string(v, t, sizeof t);
-}
-
 // Where the aircraft went, in degrees, against the position a text of the dialog stands for.
 static void expect_placed_at(const PositionRecord& r, const std::string& lat, const std::string& lon, const std::string& what)
 {

@@ -6,18 +6,6 @@
 #include <gtest/gtest.h>
 #include <string>
 
-static std::string lat_text(double v)
-{
-    char t[COORD_TEXT_CHARS];
-    return __x_lat2string(v, t, sizeof t);
-}
-
-static std::string lon_text(double v)
-{
-    char t[COORD_TEXT_CHARS];
-    return __x_lon2string(v, t, sizeof t);
-}
-
 // To the nearest 0.0001 second, as the dialog shows it.
 TEST(WholePosition, EachSourcesLineGivesItsPosition)
 {

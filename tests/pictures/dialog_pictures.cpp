@@ -52,20 +52,6 @@ static bool save_window(HWND w, const std::string& path)
     return save_rect(r, path);
 }
 
-// A popup menu of this process on the screen.
-static BOOL CALLBACK find_menu(HWND h, LPARAM lp)
-{
-    char cls[16] = { 0 };
-    DWORD pid = 0;
-    GetWindowThreadProcessId(h, &pid);
-    GetClassNameA(h, cls, sizeof cls);
-    if (pid == GetCurrentProcessId() && IsWindowVisible(h) && strcmp(cls, "#32768") == 0) {
-        *reinterpret_cast<HWND*>(lp) = h;
-        return FALSE;
-    }
-    return TRUE;
-}
-
 static void pump(int ms)
 {
     for (int t = 0; t < ms; t += 10) {
@@ -109,12 +95,7 @@ int main(int argc, char** argv)
     // The host's main window with the "&Kiv" menu open, as the pilot opens it with Alt+K.
     {
         std::string failure = ui::drive([&] { SendMessageA(host.main_window(), WM_SYSCOMMAND, SC_KEYMENU, 'k'); }, [&] {
-            HWND menu = 0;
-            for (int waited = 0; !menu && waited < 5000; waited += 10) {
-                EnumWindows(find_menu, (LPARAM)&menu);
-                Sleep(10);
-            }
-            if (!menu) throw ui::Failure("the menu did not open");
+            HWND menu = ui::wait_for_menu();
             Sleep(500);
             RECT window, popup, both;
             GetWindowRect(host.main_window(), &window);

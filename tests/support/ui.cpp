@@ -230,13 +230,7 @@ void Window::paste(int id, const std::string& text, PasteBy how)
     case PasteBy::context_menu: {
         // The context menu key: the menu comes at the field, and P chooses Paste.
         PostMessageA(f, WM_CONTEXTMENU, (WPARAM)f, (LPARAM)-1);
-        HWND menu = 0;
-        for (int waited = 0; !menu; waited += 10) {
-            EnumWindows(find_menu, (LPARAM)&menu);
-            if (menu) break;
-            if (waited >= 5000) throw Failure("the field's context menu did not come");
-            Sleep(10);
-        }
+        HWND menu = wait_for_menu();
         PostMessageA(f, WM_CHAR, 'p', key_data('P', false));
         until([&] { return !IsWindowVisible(menu); }, "the context menu to close");
         drain(h_);
@@ -395,9 +389,22 @@ void until(const std::function<bool()>& done, const std::string& what, int timeo
     }
 }
 
+HWND wait_for_menu(int timeout_ms)
+{
+    for (int waited = 0;; waited += 10) {
+        HWND menu = 0;
+        EnumWindows(find_menu, (LPARAM)&menu);
+        if (menu) return menu;
+        if (waited >= timeout_ms) throw Failure("no menu came within " + std::to_string(timeout_ms) + " ms");
+        Sleep(10);
+    }
+}
+
 struct Search {
     std::string caption;
     HWND found;
+    int count;       // windows of that caption seen
+    bool all;        // go on after the first
 };
 
 static BOOL CALLBACK find_window(HWND h, LPARAM lp)
@@ -407,15 +414,23 @@ static BOOL CALLBACK find_window(HWND h, LPARAM lp)
     GetWindowThreadProcessId(h, &pid);
     if (pid != GetCurrentProcessId() || !IsWindowVisible(h)) return TRUE;
     if (window_text(h) == s->caption) {
-        s->found = h;
-        return FALSE;
+        ++s->count;
+        if (!s->found) s->found = h;
+        return s->all;
     }
     return TRUE;
 }
 
+int windows_captioned(const std::string& caption)
+{
+    Search s{ caption, 0, 0, true };
+    EnumWindows(find_window, (LPARAM)&s);
+    return s.count;
+}
+
 static bool visible_window(const std::string& caption)
 {
-    Search s{ caption, 0 };
+    Search s{ caption, 0, 0, false };
     EnumWindows(find_window, (LPARAM)&s);
     return s.found != 0;
 }
@@ -423,7 +438,7 @@ static bool visible_window(const std::string& caption)
 Window wait_for(const std::string& caption, int timeout_ms)
 {
     for (int waited = 0;; waited += 10) {
-        Search s{ caption, 0 };
+        Search s{ caption, 0, 0, false };
         EnumWindows(find_window, (LPARAM)&s);
         if (s.found) return Window(s.found);
         if (waited >= timeout_ms) throw Failure("no window \"" + caption + "\" came within " + std::to_string(timeout_ms) + " ms");

@@ -78,6 +78,12 @@ bool settle(HWND window, const std::atomic<bool>& stop);
 // not within the time.
 void until(const std::function<bool()>& done, const std::string& what, int timeout_ms = 5000);
 
+// How many visible top-level windows of this process have that caption.
+int windows_captioned(const std::string& caption);
+
+// A popup menu of this process on the screen, waited for; throws when none comes in the time.
+HWND wait_for_menu(int timeout_ms = 5000);
+
 // The next visible top-level window of this process with that caption.
 Window wait_for(const std::string& caption, int timeout_ms = 5000);
 

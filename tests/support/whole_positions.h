@@ -2,6 +2,8 @@
 // the latitude and longitude it stands for; and texts that are no whole position, with the reason.
 // Shared by the native test of the reading and the go-to dialog's test, which pastes each line.
 #pragma once
+#include "location/position.h"
+#include <string>
 
 struct WholePosition {
     const char* source;
@@ -59,3 +61,16 @@ static const struct {
     { "degrees of four digits", "4727.88, 832.95" },
     { "empty", "" },
 };
+
+// A latitude and a longitude as the go-to dialog shows them.
+inline std::string lat_text(double degrees)
+{
+    char t[COORD_TEXT_CHARS];
+    return __x_lat2string(degrees, t, sizeof t);
+}
+
+inline std::string lon_text(double degrees)
+{
+    char t[COORD_TEXT_CHARS];
+    return __x_lon2string(degrees, t, sizeof t);
+}
