@@ -154,6 +154,10 @@ INT_PTR CALLBACK FlightSaveDialogProc(HWND dialog, UINT message, WPARAM wparam, 
 {
     switch (message) {
     case WM_INITDIALOG:
+        // The fields take no more than is handed to the host: the pilot sees where they stop, instead
+        // of losing the rest without a word.
+        SendDlgItemMessageA(dialog, IDC_SAVE_TITLE, EM_LIMITTEXT, FLIGHT_TITLE_CHARS - 1, 0);
+        SendDlgItemMessageA(dialog, IDC_SAVE_DESCRIPTION, EM_LIMITTEXT, FLIGHT_DESCRIPTION_CHARS - 1, 0);
         return TRUE;
     case WM_COMMAND:
         switch (LOWORD(wparam)) {

@@ -300,8 +300,12 @@ void on_keydown(Edit* e, int key)
     case VK_DELETE:
         if ((e->style & ES_READONLY) || (shift && control)) break;
         if (e->sel_start != e->sel_end) {
-            if (shift) SendMessageW(e->self, WM_CUT, 0, 0);
-            else clear_sel(e);
+            if (shift) {   // cut, carried out here as Windows' control does, without a WM_CUT
+                copy_sel(e);
+                clear_sel(e);
+            } else {
+                clear_sel(e);
+            }
         } else {
             set_sel(e, (UINT)-1, 0);
             if (shift) move_backward(e, true);

@@ -613,16 +613,22 @@ TEST_F(Flights, SaveHandsTitleAndDescriptionToTheHost)
     std::string long_description;
     for (int i = 0; long_description.size() < 2047; ++i) long_description += "circuit" + std::to_string(i % 10) + " ";
     long_description.resize(2047);
+    size_t held = 0, title_held = 0;
     save([&](ui::Window& d) {
+        d.paste(IDC_SAVE_TITLE, "Long story" + std::string(300, '!'));
+        title_held = d.text(IDC_SAVE_TITLE).size();
         d.type(IDC_SAVE_TITLE, "Long story");
         d.paste(IDC_SAVE_DESCRIPTION, long_description.substr(0, 1900));
-        d.keys(IDC_SAVE_DESCRIPTION, long_description.substr(1900));
+        d.keys(IDC_SAVE_DESCRIPTION, long_description.substr(1900) + "beyond");
+        held = d.text(IDC_SAVE_DESCRIPTION).size();
         d.enter();
     });
     saved = host->calls("host_save_flight");
     ASSERT_EQ(saved.size(), 4u);
     EXPECT_EQ(saved[3].text, "Long story");
     EXPECT_EQ(saved[3].args[0], 2047u) << "the whole description typed";
+    EXPECT_EQ(held, 2047u) << "the field takes no more than is saved: the pilot sees where it stops";
+    EXPECT_EQ(title_held, 259u) << "so does the title";
     EXPECT_EQ(field<uint32_t>(DIALOG_ACTIVE), 5u);
 
     std::string description;

@@ -59,7 +59,12 @@ static std::string answer_to_ok(ui::Window& d)
     d.click(IDOK);
     for (int waited = 0; waited < 5000; waited += 10) {
         if (!d.exists()) return "(closed)";
-        std::string s = d.text(IDC_GOTO_STATUS);
+        std::string s;
+        try {
+            s = d.text(IDC_GOTO_STATUS);
+        } catch (const ui::Failure&) {
+            // The dialog is going: its controls go first.
+        }
         if (!s.empty()) return s;
         Sleep(10);
     }

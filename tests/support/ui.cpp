@@ -42,8 +42,11 @@ void Window::focus(int id)
 // The dialog's thread has taken from its queue every message posted to it before this call: a thread
 // message posted last is watched for as the thread's message loop takes it.
 static const WPARAM DRAIN_MARK = 0x4B495644;   // "KIVD"
-static LPARAM g_drain_serial;
-static HANDLE g_drained;
+// The mark waited for, and the event its hook sets; made once and never closed, so that a hook call
+// still running on the dialog's thread when a wait gave up can only set it for a mark no one waits
+// for any more.
+static std::atomic<LPARAM> g_drain_serial{ 0 };
+static HANDLE g_drained = CreateEventA(NULL, TRUE, FALSE, NULL);
 
 static LRESULT CALLBACK watch_drain(int code, WPARAM how, LPARAM lp)
 {
@@ -58,11 +61,11 @@ static LRESULT CALLBACK watch_drain(int code, WPARAM how, LPARAM lp)
 static bool drain(HWND window, const std::atomic<bool>* stop)
 {
     DWORD thread = GetWindowThreadProcessId(window, NULL);
-    ++g_drain_serial;
-    g_drained = CreateEventA(NULL, TRUE, FALSE, NULL);
+    const LPARAM serial = ++g_drain_serial;
+    ResetEvent(g_drained);
     HHOOK hook = SetWindowsHookExA(WH_GETMESSAGE, watch_drain, NULL, thread);
     bool done = false, stopped = false;
-    if (hook && PostThreadMessageA(thread, WM_NULL, DRAIN_MARK, g_drain_serial)) {
+    if (hook && PostThreadMessageA(thread, WM_NULL, DRAIN_MARK, serial)) {
         for (int waited = 0; waited < 10000 && !done; waited += 20) {
             done = WaitForSingleObject(g_drained, 20) == WAIT_OBJECT_0;
             if (!done && stop && *stop) {
@@ -72,7 +75,6 @@ static bool drain(HWND window, const std::atomic<bool>* stop)
         }
     }
     if (hook) UnhookWindowsHookEx(hook);
-    CloseHandle(g_drained);
     if (stopped) return false;
     if (!done) throw Failure("the dialog's thread did not take the keystrokes posted to it");
     return true;
@@ -210,21 +212,29 @@ void Window::paste(int id, const std::string& text, PasteBy how)
         break;
     case PasteBy::shift_insert: {
         // Shift held down, as the dialog's thread sees the keyboard: the two threads share their
-        // keyboard state while attached.
-        DWORD dialog_thread = GetWindowThreadProcessId(h_, NULL);
-        if (!AttachThreadInput(GetCurrentThreadId(), dialog_thread, TRUE)) throw Failure("cannot share the keyboard state");
-        BYTE keys[256];
-        GetKeyboardState(keys);
-        keys[VK_SHIFT] |= 0x80;
-        keys[VK_LSHIFT] |= 0x80;
-        SetKeyboardState(keys);
+        // keyboard state while attached. Released and detached however the paste ends.
+        struct ShiftHeld {
+            DWORD dialog_thread;
+            BYTE keys[256];
+            explicit ShiftHeld(DWORD thread) : dialog_thread(thread)
+            {
+                if (!AttachThreadInput(GetCurrentThreadId(), dialog_thread, TRUE)) throw Failure("cannot share the keyboard state");
+                GetKeyboardState(keys);
+                keys[VK_SHIFT] |= 0x80;
+                keys[VK_LSHIFT] |= 0x80;
+                SetKeyboardState(keys);
+            }
+            ~ShiftHeld()
+            {
+                keys[VK_SHIFT] &= ~0x80;
+                keys[VK_LSHIFT] &= ~0x80;
+                SetKeyboardState(keys);
+                AttachThreadInput(GetCurrentThreadId(), dialog_thread, FALSE);
+            }
+        } shift(GetWindowThreadProcessId(h_, NULL));
         PostMessageA(f, WM_KEYDOWN, VK_INSERT, key_data(VK_INSERT, false) | 0x01000000);   // an extended key
         PostMessageA(f, WM_KEYUP, VK_INSERT, key_data(VK_INSERT, true) | 0x01000000);
         drain(h_);
-        keys[VK_SHIFT] &= ~0x80;
-        keys[VK_LSHIFT] &= ~0x80;
-        SetKeyboardState(keys);
-        AttachThreadInput(GetCurrentThreadId(), dialog_thread, FALSE);
         break;
     }
     case PasteBy::context_menu: {
