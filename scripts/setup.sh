@@ -8,14 +8,32 @@ need=(cmake ninja-build make g++ python3 g++-mingw-w64-i686-posix g++-mingw-w64-
 [ "${KIV_PICTURES:-0}" = 1 ] && need+=(xvfb imagemagick)
 SUDO=""; [ "$(id -u)" = 0 ] || SUDO="sudo"
 export DEBIAN_FRONTEND=noninteractive
-missing=()
-for p in "${need[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
+updated=0
+# install [--no-install-recommends] PACKAGE...: the packages that are missing.
+install() {
+  local missing=() p options=()
+  if [ "$1" = --no-install-recommends ]; then
+    options+=("$1")
+    shift
+  fi
+  for p in "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  [ ${#missing[@]} -gt 0 ] || return 0
   echo "setup: installing ${missing[*]}"
-  $SUDO apt-get update -qq >/dev/null
-  $SUDO apt-get install -y -qq "${missing[@]}" >/dev/null
+  if [ "$updated" = 0 ]; then
+    $SUDO apt-get update -qq >/dev/null
+    updated=1
+  fi
+  $SUDO apt-get install -y -qq "${options[@]}" "${missing[@]}" >/dev/null
+}
+install "${need[@]}"
+
+# Where this machine cannot run 32-bit x86 code (or KIV_32BIT=emulated asks for it), 32-bit programs
+# run in an emulated machine (scripts/emulated-machine.sh): qemu, Debian's kernel and static busybox.
+read -r where32 why32 < <("$top/scripts/32bit-machine.sh")
+if [ "$where32" = emulated ]; then
+  install --no-install-recommends qemu-system-x86 linux-image-amd64 busybox-static cpio
 fi
 
 # Wine's 32-bit PE DLLs, which let wine64 run 32-bit Windows programs through its own WoW64 layer.

@@ -24,7 +24,14 @@ fi
 kiv_wine_prefix() {
   local want="${KIV_WINE_DISPLAY:-null}"
   if [ -f "$WINEPREFIX/.kiv-ready" ] && [ "$(cat "$WINEPREFIX/.kiv-ready")" = "$want, no debugger" ]; then
-    return
+    # A 32-bit prefix whose first boot ran where 32-bit code cannot run has an empty syswow64: its
+    # 32-bit half was never made. It is made again from the start.
+    if [ "$KIV_PRESET" != windows-x86 ] || [ -f "$WINEPREFIX/drive_c/windows/syswow64/kernel32.dll" ]; then
+      return
+    fi
+    echo "wine: the 32-bit prefix $WINEPREFIX has no 32-bit half (made where 32-bit code cannot run); making it again" >&2
+    "$WINESERVER" -k >/dev/null 2>&1 || true
+    rm -rf "$WINEPREFIX"
   fi
   mkdir -p "$WINEPREFIX"
   "$WINE" wineboot -i </dev/null >>"$KIV_WINE_ROOT/wineboot.log" 2>&1 || true
