@@ -28,3 +28,8 @@ foreach(target coordinates stored_position whole_position)
              COMMAND fuzz_${target} ${CMAKE_BINARY_DIR}/fuzz/${target} ${CMAKE_SOURCE_DIR}/tests/fuzz/corpus/${target}
                      -max_total_time=15 -print_final_stats=0)
 endforeach()
+
+# A run of whole test programs (one process per program, as in the emulated machine) counts and
+# reports as a run of one process per case.
+find_program(KIV_PYTHON NAMES python3 PATHS /usr/bin NO_DEFAULT_PATH REQUIRED)
+add_test(NAME runner.whole_program_results COMMAND ${KIV_PYTHON} ${CMAKE_SOURCE_DIR}/tests/whole_program_results_test.py)

@@ -93,6 +93,34 @@ function(kiv_windows_test name shows_windows)
     endif()
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
         WORKING_DIRECTORY ${BIN} PROPERTIES TIMEOUT 240 ${lock})
+
+    # Where each Windows process starts slowly (the 32-bit run in the emulated machine), ctest runs
+    # a program's cases in one process when KIV_WHOLE_PROGRAMS is 1: one test per program, no
+    # discovery, each case's result in the program's XML report (whole-programs\<name>.xml), which
+    # scripts/ctest-tree.sh puts in place of the program's own result. The program limits each case's
+    # time itself (tests/support/test_main.cpp); ctest's limit for the whole program is a backstop.
+    # Otherwise the discovered cases, one process each.
+    get_property(includes DIRECTORY PROPERTY TEST_INCLUDE_FILES)
+    list(POP_BACK includes discovered)
+    set(choice ${CMAKE_CURRENT_BINARY_DIR}/${name}_choice.cmake)
+    string(REPLACE ";" " " lock_words "${lock}")
+    set(command)
+    foreach(word ${CMAKE_CROSSCOMPILING_EMULATOR} ${BIN}/${name}.exe --gtest_output=xml:whole-programs\\${name}.xml)
+        string(APPEND command " [==[${word}]==]")
+    endforeach()
+    file(WRITE ${choice}
+        "if(\"\$ENV{KIV_WHOLE_PROGRAMS}\" STREQUAL \"1\")\n"
+        "  set(scale \"\$ENV{KIV_TIME_SCALE}\")\n"
+        "  if(NOT scale MATCHES \"^[1-9][0-9]*$\")\n"
+        "    set(scale 1)\n"
+        "  endif()\n"
+        "  math(EXPR limit \"3600 * \${scale}\")\n"
+        "  add_test([==[${name}]==]${command})\n"
+        "  set_tests_properties([==[${name}]==] PROPERTIES WORKING_DIRECTORY [==[${BIN}]==] TIMEOUT \${limit} ${lock_words})\n"
+        "else()\n"
+        "  include([==[${discovered}]==])\n"
+        "endif()\n")
+    set_property(DIRECTORY PROPERTY TEST_INCLUDE_FILES ${includes} ${choice})
 endfunction()
 
 kiv_windows_test(frame_tests OFF tests/frame_test.cpp)
@@ -109,6 +137,16 @@ kiv_windows_test(hard_tests ON tests/hard_test.cpp)
 kiv_windows_test(text_control_tests ON tests/text_controls_test.cpp tests/support/controls_dialog.rc)
 target_link_libraries(common_tests PRIVATE kiv_module_code)
 target_link_libraries(goto_tests PRIVATE kiv_module_code)
+
+# The time limit of each case of a program that runs its cases in one process: a case that never ends
+# ends its program, which names it.
+add_executable(hanging_case tests/support/hanging_case.cpp tests/support/test_main.cpp)
+target_link_libraries(hanging_case PRIVATE kiv_testing)
+target_link_options(hanging_case PRIVATE ${STATIC_RUNTIME})
+add_test(NAME runner.a_case_past_its_time_limit_ends_its_program COMMAND hanging_case)
+set_tests_properties(runner.a_case_past_its_time_limit_ends_its_program PROPERTIES
+    ENVIRONMENT KIV_CASE_TIME_LIMIT=2 TIMEOUT 600 WORKING_DIRECTORY ${BIN}
+    PASS_REGULAR_EXPRESSION "\\[  TIMEOUT \\] CaseTimeLimit\\.AHangingCaseEndsTheProgram ran past its limit of 2 s")
 
 # Programs whose version resources decide whether the module agrees to load beside them.
 set(GATE_VERSIONS "7,50,0,0" "7,50,12,3" "7,49,0,0" "7,51,0,0" "8,50,0,0" "none")
@@ -166,6 +204,13 @@ if(KIV_32BIT)
     add_test(NAME release.zip
              COMMAND ${KIV_PYTHON} ${CMAKE_SOURCE_DIR}/tests/check_release.py ${KIV_RELEASE_ZIP} $<TARGET_FILE:Kiv_Weather>
                      ${CMAKE_SOURCE_DIR})
+
+    # Wherever the 32-bit tests run, 32-bit x86 code runs: the probe that decides whether 32-bit
+    # programs run on this machine or in the emulated machine (scripts/32bit-machine.sh) must say so.
+    add_test(NAME machine.the_probe_finds_that_32bit_code_runs_here
+             COMMAND sh -c "cc -O2 -o \"$1\" \"$2\" && \"$1\"" probe ${CMAKE_BINARY_DIR}/runs_32bit_code
+                     ${CMAKE_SOURCE_DIR}/scripts/runs_32bit_code.c)
+    set_tests_properties(machine.the_probe_finds_that_32bit_code_runs_here PROPERTIES PASS_REGULAR_EXPRESSION "^yes\n$")
 
     # The deliverable checked from the file as well: exports, imports and nothing else.
     # Debian's own Python, which has the pefile package that scripts/setup.sh installs.

@@ -21,7 +21,7 @@ for name, path in zip(args[0::2], args[1::2]):
     try:
         cases = list(ET.parse(path).getroot().iter("testcase"))
     except (OSError, ET.ParseError):
-        print(f"{name}: no results")
+        print(f"{name}: no results (the run did not reach its tests; its output above says why)")
         status = 1
         continue
     passed = [c for c in cases if c.get("status") == "run"]

@@ -2,33 +2,42 @@
 # Runs every test: the Windows tests under Wine against the 32-bit deliverable and against the 64-bit
 # build of the same sources, then the native sanitizer tests and fuzz runs. Arguments go to ctest
 # (`scripts/test.sh -R Goto`). Assumes scripts/build.sh has run.
+#
+# The 32-bit run goes into the emulated machine (scripts/emulated-machine.sh) where this machine
+# cannot run 32-bit x86 code, or where KIV_32BIT=emulated asks for it (scripts/32bit-machine.sh).
+# There each test program runs its cases in one process, as a Windows process starts slowly there:
+# ctest's arguments then select programs (`-R goto_tests`), and GTEST_FILTER selects cases.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 
-# One ctest run of a tree, with its own Wine session when it is a Windows tree.
-run() {
-  local preset=$1 title=$2
-  shift 2
-  echo "== $title"
-  rm -f "$top/build/$preset/results.xml"
-  (
-    if [ "$preset" != native ]; then
-      export KIV_PRESET=$preset
-      . "$top/scripts/wine-env.sh"
-      kiv_wine_session
-    fi
-    ctest --test-dir "$top/build/$preset" --output-on-failure -j 2 --output-junit "$top/build/$preset/results.xml" "$@"
-  )
-}
+read -r where32 why32 < <("$top/scripts/32bit-machine.sh")
+if [ "$where32" = native ]; then
+  title32="32-bit run (natively: $why32)"
+else
+  title32="32-bit run (in the emulated machine: $why32)"
+fi
 
 status=0
-run windows-x86 "32-bit run: the deliverable Kiv_Weather.dll in the 32-bit stand-in host (Wine's WoW64 mode)" "$@" || status=1
-run windows-x64 "64-bit run: the same sources as a 64-bit module in the 64-bit stand-in host" "$@" || status=1
-run native "Native tests under AddressSanitizer and UndefinedBehaviorSanitizer, and fuzz runs" "$@" || status=1
+echo "== 32-bit run: the deliverable Kiv_Weather.dll in the 32-bit stand-in host (Wine's WoW64 mode)"
+echo "32-bit x86 code: $why32; the 32-bit run goes $([ "$where32" = native ] && echo "on this machine" || echo "into the emulated machine")"
+rm -f "$top/build/windows-x86/results.xml"
+if [ "$where32" = native ]; then
+  "$top/scripts/ctest-tree.sh" windows-x86 "$@" || status=1
+else
+  start=$(date +%s)
+  KIV_WHOLE_PROGRAMS=1 KIV_GUEST_ENV="GTEST_FILTER" "$top/scripts/emulated-machine.sh" \
+    "$top/scripts/ctest-tree.sh" windows-x86 "$@" || status=1
+  echo "32-bit run in the emulated machine: $(($(date +%s) - start)) s, its start and Wine's included"
+fi
+
+echo "== 64-bit run: the same sources as a 64-bit module in the 64-bit stand-in host"
+"$top/scripts/ctest-tree.sh" windows-x64 "$@" || status=1
+echo "== Native tests under AddressSanitizer and UndefinedBehaviorSanitizer, and fuzz runs"
+"$top/scripts/ctest-tree.sh" native "$@" || status=1
 
 echo "== Counts"
 python3 "$top/scripts/test-summary.py" \
-  "32-bit run" "$top/build/windows-x86/results.xml" \
+  "$title32" "$top/build/windows-x86/results.xml" \
   "64-bit run" "$top/build/windows-x64/results.xml" \
   "native run" "$top/build/native/results.xml" || status=1
 exit $status

@@ -378,7 +378,7 @@ TEST_P(Reentry, ACommandForADialogWhileOneIsOpenOpensNoSecond)
         auto d = ui::wait_for(c.caption);
         // Sent to the host's window as its timer or hook would deliver it: through the dialog's loop.
         DWORD_PTR result = 0;
-        SendMessageTimeoutA(host->main_window(), WM_COMMAND, c.command, 0, SMTO_NORMAL, 3000, &result);
+        SendMessageTimeoutA(host->main_window(), WM_COMMAND, c.command, 0, SMTO_NORMAL, (UINT)ui::scaled(3000), &result);
         open = ui::windows_captioned(c.caption);
         during = field<uint32_t>(620);
         if (c.command == 0x820a) items_after = std::to_string(d.count(5004));

@@ -1,5 +1,6 @@
 // The module in the stand-in host: loading, the records the host reads, start, stop, version query.
 #include "fixture.h"
+#include "ui.h"
 #include <shlwapi.h>
 #include <string.h>
 
@@ -152,7 +153,7 @@ TEST_F(Frame, LoadsOnlyBesideHostVersion750)
         STARTUPINFOA si = { sizeof si };
         PROCESS_INFORMATION pi = {};
         ASSERT_TRUE(CreateProcessA(NULL, &cmd[0], NULL, NULL, FALSE, 0, NULL, NULL, &si, &pi)) << c.program;
-        ASSERT_EQ(WaitForSingleObject(pi.hProcess, 30000), WAIT_OBJECT_0) << c.program;
+        ASSERT_EQ(WaitForSingleObject(pi.hProcess, (DWORD)ui::scaled(30000)), WAIT_OBJECT_0) << c.program;
         DWORD code = 99;
         GetExitCodeProcess(pi.hProcess, &code);
         CloseHandle(pi.hProcess);

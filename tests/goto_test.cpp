@@ -57,7 +57,7 @@ static std::string answer_to_ok(ui::Window& d)
 {
     d.set_text(IDC_GOTO_STATUS, "");
     d.click(IDOK);
-    for (int waited = 0; waited < 5000; waited += 10) {
+    for (int waited = 0, limit = ui::scaled(5000); waited < limit; waited += 10) {
         if (!d.exists()) return "(closed)";
         std::string s;
         try {

@@ -173,7 +173,7 @@ static void session_steps(HWND h, const std::string& caption)
 {
     ui::Window d(h);
     auto closes = [&] {
-        for (int waited = 0; waited < 1500 && IsWindowVisible(h); waited += 10) Sleep(10);
+        for (int waited = 0, limit = ui::scaled(1500); waited < limit && IsWindowVisible(h); waited += 10) Sleep(10);
     };
     if (caption == "Go to exact location...") {
         d.type(IDC_GOTO_LAT, "N46:41:00");

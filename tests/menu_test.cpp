@@ -310,7 +310,7 @@ TEST_F(Menu, AccessKeysThroughTheWindowsMenuLoop)
     std::string failure = ui::drive(
         [&] {
             // The host's message loop, until the command came through or time is up.
-            for (int waited = 0; waited < 5000 && field<uint16_t>(3098) != 1024; waited += 10) {
+            for (int waited = 0, limit = ui::scaled(5000); waited < limit && field<uint16_t>(3098) != 1024; waited += 10) {
                 MSG m;
                 while (PeekMessageA(&m, NULL, 0, 0, PM_REMOVE)) {
                     TranslateMessage(&m);
@@ -320,11 +320,11 @@ TEST_F(Menu, AccessKeysThroughTheWindowsMenuLoop)
             }
         },
         [&] {
-            Sleep(50);
+            Sleep(ui::scaled(50));
             PostMessageA(w, WM_SYSCHAR, 'k', 0x20000001);   // Alt+K
-            Sleep(200);
+            Sleep(ui::scaled(200));
             PostMessageA(w, WM_CHAR, 'm', 1);
-            Sleep(200);
+            Sleep(ui::scaled(200));
             PostMessageA(w, WM_CHAR, '4', 1);
         });
     EXPECT_EQ(failure, "");

@@ -98,7 +98,7 @@ void post_key(HWND target, int vk)
         // As the null display driver gives no character of a key, the character follows when the
         // control wants the key (a multi-line field); Backspace always.
         DWORD_PTR result = 0;
-        SendMessageTimeoutA(target, WM_GETDLGCODE, vk, 0, SMTO_ABORTIFHUNG, 1000, &result);
+        SendMessageTimeoutA(target, WM_GETDLGCODE, vk, 0, SMTO_ABORTIFHUNG, (UINT)ui::scaled(1000), &result);
         if ((result & DLGC_WANTMESSAGE) || vk == VK_BACK)
             PostMessageA(target, WM_CHAR, vk == VK_RETURN ? '\r' : vk == VK_ESCAPE ? 0x1B : vk == VK_TAB ? '\t' : '\b', 1);
     }

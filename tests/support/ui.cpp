@@ -1,15 +1,27 @@
 #include "ui.h"
 #include <atomic>
+#include <cstdlib>
 #include <memory>
 #include <thread>
 #include <vector>
 
 namespace ui {
 
+int time_scale()
+{
+    static const int scale = [] {
+        char text[16] = { 0 };
+        GetEnvironmentVariableA("KIV_TIME_SCALE", text, sizeof text);
+        const int n = atoi(text);
+        return n >= 1 && n <= 100 ? n : 1;
+    }();
+    return scale;
+}
+
 static std::string window_text(HWND h)
 {
     char buf[4096] = { 0 };
-    SendMessageTimeoutA(h, WM_GETTEXT, sizeof buf, (LPARAM)buf, SMTO_ABORTIFHUNG, 2000, NULL);
+    SendMessageTimeoutA(h, WM_GETTEXT, sizeof buf, (LPARAM)buf, SMTO_ABORTIFHUNG, (UINT)scaled(2000), NULL);
     return buf;
 }
 
@@ -66,7 +78,7 @@ static bool drain(HWND window, const std::atomic<bool>* stop)
     HHOOK hook = SetWindowsHookExA(WH_GETMESSAGE, watch_drain, NULL, thread);
     bool done = false, stopped = false;
     if (hook && PostThreadMessageA(thread, WM_NULL, DRAIN_MARK, serial)) {
-        for (int waited = 0; waited < 10000 && !done; waited += 20) {
+        for (int waited = 0, limit = scaled(10000); waited < limit && !done; waited += 20) {
             done = WaitForSingleObject(g_drained, 20) == WAIT_OBJECT_0;
             if (!done && stop && *stop) {
                 stopped = true;
@@ -277,7 +289,7 @@ bool Window::leave(int id, const std::string& refusal_caption)
             mover.detach();   // it returns once the box is answered
             return false;
         }
-        if (waited >= 20000) {
+        if (waited >= scaled(20000)) {
             mover.detach();
             throw Failure("leaving control " + std::to_string(id) + " neither finished nor brought \"" + refusal_caption + "\"");
         }
@@ -378,6 +390,7 @@ void Window::answer(int id)
 
 void Window::wait_closed(int timeout_ms) const
 {
+    timeout_ms = scaled(timeout_ms);
     for (int waited = 0; exists() && IsWindowVisible(h_); waited += 10) {
         if (waited >= timeout_ms) throw Failure("\"" + caption() + "\" did not close");
         Sleep(10);
@@ -388,11 +401,12 @@ bool Window::command(int id, int notification, int timeout_ms) const
 {
     DWORD_PTR result = 0;
     return SendMessageTimeoutA(h_, WM_COMMAND, MAKEWPARAM(id, notification), (LPARAM)item(id), SMTO_NORMAL,
-                               (UINT)timeout_ms, &result) != 0;
+                               (UINT)scaled(timeout_ms), &result) != 0;
 }
 
 void until(const std::function<bool()>& done, const std::string& what, int timeout_ms)
 {
+    timeout_ms = scaled(timeout_ms);
     for (int waited = 0; !done(); waited += 10) {
         if (waited >= timeout_ms) throw Failure("timed out waiting for " + what);
         Sleep(10);
@@ -401,6 +415,7 @@ void until(const std::function<bool()>& done, const std::string& what, int timeo
 
 HWND wait_for_menu(int timeout_ms)
 {
+    timeout_ms = scaled(timeout_ms);
     for (int waited = 0;; waited += 10) {
         HWND menu = 0;
         EnumWindows(find_menu, (LPARAM)&menu);
@@ -447,6 +462,7 @@ static bool visible_window(const std::string& caption)
 
 Window wait_for(const std::string& caption, int timeout_ms)
 {
+    timeout_ms = scaled(timeout_ms);
     for (int waited = 0;; waited += 10) {
         Search s{ caption, 0, 0, false };
         EnumWindows(find_window, (LPARAM)&s);
@@ -469,6 +485,7 @@ static BOOL CALLBACK close_dialogs(HWND h, LPARAM)
 
 std::string drive(const std::function<void()>& action, const std::function<void()>& script, int timeout_ms)
 {
+    timeout_ms = scaled(timeout_ms);
     std::string failure;
     std::atomic<bool> action_done{ false };
     std::thread driver([&] {

@@ -13,6 +13,13 @@ struct Failure : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// Every wait measured in wall time, here and in the tests, is stretched by KIV_TIME_SCALE: how many
+// times slower than a usual machine this run is (scripts/time-scale.sh; 1 when unset, about 10 in the
+// emulated machine), so that a slow CPU makes a test slower, not failing. The limits below are a
+// usual machine's.
+int time_scale();
+inline int scaled(int ms) { return ms * time_scale(); }
+
 class Window {
 public:
     Window() = default;
