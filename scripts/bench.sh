@@ -7,7 +7,17 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 out="$top/build/bench"
 rm -rf "$out"
 mkdir -p "$out"
-for preset in windows-x86 windows-x64; do
+# An emulated CPU measures nothing useful: where 32-bit code runs only in the emulated machine, the
+# benchmarks of the 32-bit deliverable are skipped, and the page says why.
+read -r where32 why32 < <("$top/scripts/32bit-machine.sh")
+echo "32-bit x86 code: $why32"
+presets="windows-x86 windows-x64"
+if [ "$where32" != native ]; then
+  echo "skipped: the benchmarks of the 32-bit deliverable, which would run in the emulated machine, whose CPU measures nothing useful"
+  echo "$why32" >"$out/windows-x86.skipped"
+  presets=windows-x64
+fi
+for preset in $presets; do
   if [ "$preset" = windows-x86 ]; then benches="tick_bench flight_bench about_bench"
   else benches="tick_bench flight_bench about_bench goto_bench cockpit_bench"; fi
   (

@@ -5,6 +5,17 @@
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 
+# Where this machine cannot run 32-bit x86 code, the whole demo runs in the emulated machine.
+read -r where32 why32 < <("$top/scripts/32bit-machine.sh")
+echo "32-bit x86 code: $why32"
+if [ "$where32" = emulated ]; then
+  echo "The demo runs in an emulated machine (qemu's software emulation of an x86-64 PC, scripts/emulated-machine.sh):"
+  echo "Wine is about ten times slower there, so the demo takes a few minutes (and about four more the first"
+  echo "time, while Wine makes its 32-bit prefix)."
+  echo
+  exec "$top/scripts/emulated-machine.sh" "$top/scripts/demo.sh"
+fi
+
 dll32="$top/build/windows-x86/Kiv_Weather.dll"
 echo "The deliverable: $dll32 ($(stat -c %s "$dll32") bytes)"
 echo "  imports:"

@@ -55,13 +55,22 @@ def machine():
 
 lines = ["# Performance", "",
          "Written by `make bench` (`scripts/bench.sh`), which runs every benchmark in one run under Wine. Each",
-         "benchmark measures a piece of the module against the floor it cannot go below, and gives their ratio.",
-         "The benchmarks that need no text field ran against the 32-bit deliverable in the 32-bit stand-in host",
-         "as well as against the 64-bit build; the two that type into text fields ran in the 64-bit tree only,",
-         "where the fields are Wine's own (in the 32-bit tree they would time the stand-in fields).", "",
-         f"- Measured: {datetime.datetime.now().strftime('%Y-%m-%d %H:%M')}",
-         f"- Machine: {machine()}",
-         f"- The 32-bit `Kiv_Weather.dll`: {os.path.getsize(dll):,} bytes", ""]
+         "benchmark measures a piece of the module against the floor it cannot go below, and gives their ratio."]
+skipped = os.path.join(out, "windows-x86.skipped")
+if os.path.exists(skipped):
+    with open(skipped) as f:
+        why = f.read().strip()
+    lines += ["The benchmarks of the 32-bit deliverable were skipped in this run (" + why + "): there,",
+              "32-bit programs run only in an emulated machine, whose software-emulated CPU measures nothing",
+              "useful. The figures below are the 64-bit build's alone, the two that type into text fields among them."]
+else:
+    lines += ["The benchmarks that need no text field ran against the 32-bit deliverable in the 32-bit stand-in host",
+              "as well as against the 64-bit build; the two that type into text fields ran in the 64-bit tree only,",
+              "where the fields are Wine's own (in the 32-bit tree they would time the stand-in fields)."]
+lines += ["",
+          f"- Measured: {datetime.datetime.now().strftime('%Y-%m-%d %H:%M')}",
+          f"- Machine: {machine()}",
+          f"- The 32-bit `Kiv_Weather.dll`: {os.path.getsize(dll):,} bytes", ""]
 for bench, title, what in BENCHES:
     lines += [f"## {title}", "", what, ""]
     for tree, label in TREES:
