@@ -24,7 +24,7 @@ else
   own=emulated
 fi
 if [ "${KIV_IN_EMULATED_MACHINE:-0}" = 1 ]; then
-  echo "native in the emulated machine ($runs)"
+  echo "native in the emulated machine, whose CPU runs 32-bit x86 code"
   exit 0
 fi
 case "${KIV_32BIT:-}" in

@@ -10,8 +10,8 @@ read -r where32 why32 < <("$top/scripts/32bit-machine.sh")
 echo "32-bit x86 code: $why32"
 if [ "$where32" = emulated ]; then
   echo "The demo runs in an emulated machine (qemu's software emulation of an x86-64 PC, scripts/emulated-machine.sh):"
-  echo "Wine is about ten times slower there, so the demo takes a few minutes (and about four more the first"
-  echo "time, while Wine makes its 32-bit prefix)."
+  echo "Wine is about ten times slower there, so the demo takes about a minute (and about four more the"
+  echo "first time, while Wine makes its 32-bit prefix there)."
   echo
   exec "$top/scripts/emulated-machine.sh" "$top/scripts/demo.sh"
 fi

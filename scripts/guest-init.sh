@@ -32,6 +32,10 @@ if mount -t 9p -o "$options,ro" root "$r" && mount -t 9p -o "$options" work "$r$
   done
   chmod 700 "$r/root"
   mount -t devtmpfs devtmpfs "$r/dev"
+  ln -s /proc/self/fd "$r/dev/fd"
+  ln -s /proc/self/fd/0 "$r/dev/stdin"
+  ln -s /proc/self/fd/1 "$r/dev/stdout"
+  ln -s /proc/self/fd/2 "$r/dev/stderr"
   mkdir -p "$r/dev/shm" "$r/dev/pts"
   mount -t tmpfs -o mode=1777 tmpfs "$r/dev/shm"
   mount -t devpts devpts "$r/dev/pts"
@@ -42,7 +46,7 @@ if mount -t 9p -o "$options,ro" root "$r" && mount -t 9p -o "$options" work "$r$
   status=$?
   echo "$status" >"$r$status_file"
   sync
-  umount "$r$work"
+  umount "$r$work" 2>/dev/null || umount -l "$r$work"
 else
   echo "guest: the shares could not be mounted"
 fi

@@ -57,14 +57,22 @@ kiv_wine_prefix() {
 # caller's pipes. The desktop stays up through a window of the tree's desktop_keeper.exe: otherwise
 # it ends a few seconds after the last window closed, and every program that opens a window later
 # starts a desktop of its own that holds the program's output open for a second after it ended.
+# Returns once the keeper's window is made: a program started before that could start the desktop
+# itself, which would then hold that program's output open for the whole session.
 kiv_wine_start() {
   mkdir -p "$KIV_WINE_ROOT"
   kiv_wine_prefix
   "$WINESERVER" -p </dev/null >>"$KIV_WINE_ROOT/wineserver.log" 2>&1 || true
   "$WINE" wineboot </dev/null >>"$KIV_WINE_ROOT/wineboot.log" 2>&1 || true
-  local keeper="$kiv_top/build/$KIV_PRESET/bin/desktop_keeper.exe"
+  local keeper="$kiv_top/build/$KIV_PRESET/bin/desktop_keeper.exe" up="$KIV_WINE_ROOT/desktop.up" waited=0
   if [ -f "$keeper" ]; then
-    "$WINE" "$keeper" </dev/null >>"$KIV_WINE_ROOT/wineserver.log" 2>&1 &
+    rm -f "$up"
+    "$WINE" "$keeper" "Z:${up//\//\\}" </dev/null >>"$KIV_WINE_ROOT/wineserver.log" 2>&1 &
+    while [ ! -f "$up" ] && [ "$waited" -lt 6000 ]; do
+      sleep 0.1
+      waited=$((waited + 1))
+    done
+    [ -f "$up" ] || echo "wine: the desktop keeper did not come up within 10 minutes" >&2
   fi
 }
 
