@@ -3,8 +3,8 @@
 //
 // Each case has a time limit of its own, as ctest gives each case run in a process of its own: when
 // a program's cases run in one process (KIV_WHOLE_PROGRAMS), a case still running after 240 s
-// (stretched by KIV_TIME_SCALE; KIV_CASE_TIME_LIMIT sets other seconds) ends the program with a line
-// that names it.
+// (stretched by KIV_TIME_SCALE; KIV_CASE_TIME_LIMIT sets other seconds, 0 none) ends the program with
+// a line that names it.
 #include <gtest/gtest.h>
 #include <chrono>
 #include <cstdio>
@@ -91,8 +91,9 @@ int main(int argc, char** argv)
     vantor::use_standin_text_controls();
     ::testing::InitGoogleTest(&argc, argv);
     char given[16] = { 0 };
-    GetEnvironmentVariableA("KIV_CASE_TIME_LIMIT", given, sizeof given);
-    const int seconds = atoi(given) > 0 ? atoi(given) : 240 * ui::time_scale();
-    ::testing::UnitTest::GetInstance()->listeners().Append(new CaseTimeLimit(std::chrono::seconds(seconds)));
+    const bool set = GetEnvironmentVariableA("KIV_CASE_TIME_LIMIT", given, sizeof given) > 0;
+    const int seconds = set ? atoi(given) : 240 * ui::time_scale();
+    if (seconds > 0)   // 0: no limit (the long soak)
+        ::testing::UnitTest::GetInstance()->listeners().Append(new CaseTimeLimit(std::chrono::seconds(seconds)));
     return RUN_ALL_TESTS();
 }
