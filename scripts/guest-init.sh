@@ -26,7 +26,9 @@ done
 options=trans=virtio,version=9p2000.L,msize=262144,cache=loose
 r=/newroot
 status=125
+rooted=0
 if mount -t 9p -o "$options,ro" root "$r"; then
+  rooted=1
   for d in tmp var/tmp run root; do
     mount -t tmpfs -o mode=1777 tmpfs "$r/$d"
   done
@@ -34,7 +36,7 @@ if mount -t 9p -o "$options,ro" root "$r"; then
 fi
 # The checkout last, so that none of those hides it (a checkout under /tmp is on its tmpfs then).
 mkdir -p "$r$work" 2>/dev/null
-if mountpoint -q "$r" && mount -t 9p -o "$options" work "$r$work"; then
+if [ "$rooted" = 1 ] && mount -t 9p -o "$options" work "$r$work"; then
   mount -t devtmpfs devtmpfs "$r/dev"
   ln -s /proc/self/fd "$r/dev/fd"
   ln -s /proc/self/fd/0 "$r/dev/stdin"
