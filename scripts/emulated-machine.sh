@@ -12,7 +12,7 @@
 # machine's root is changed: the guest writes only into the checkout and into memory of its own.
 #
 # KIV_GUEST_CPUS (default: this machine's cores), KIV_GUEST_MEMORY (default 6G) and
-# KIV_GUEST_TIMEOUT (seconds, default 4500) size the guest; a guest still running at the time limit
+# KIV_GUEST_TIMEOUT (seconds, default 3600) size the guest; a guest still running at the time limit
 # is stopped and the run fails.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd -P)
@@ -95,7 +95,7 @@ rm -f "$done_file"
 
 cpus=${KIV_GUEST_CPUS:-$(nproc)}
 memory=${KIV_GUEST_MEMORY:-6G}
-limit=${KIV_GUEST_TIMEOUT:-4500}
+limit=${KIV_GUEST_TIMEOUT:-3600}
 
 # The output of the guest's console, without the carriage returns its terminal adds.
 set +e
