@@ -326,10 +326,10 @@ static void go_to_positions(vantor::Host& host)
         d.type(5003, "100");
         d.click("&Ok");
     });
-    go_to("pastes \"46.68647, 7.86317\", copied from a map, into the latitude field (both fields fill) and "
-          "presses Enter",
+    go_to("pastes \"E7.86317 N46.68647\", copied longitude first, into the latitude field (both fields fill) "
+          "and presses Enter",
           [](ui::Window& d) {
-              d.paste(5000, "46.68647, 7.86317");
+              d.paste(5000, "E7.86317 N46.68647");
               printf("    the fields now: %s  %s\n", d.text(5000).c_str(), d.text(5001).c_str());
               d.type(5002, "2000");
               d.type(5003, "270");

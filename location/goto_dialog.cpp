@@ -42,7 +42,9 @@ static WNDPROC __m_lat_proc, __m_lon_proc;
 
 enum { WHOLE_POSITION_CHARS = 600 };   // far more than any position needs
 
-// Fills both fields, each in the form the dialog shows, when `text` is a whole position; 1 then.
+// Fills both fields, each in the form the dialog shows, when `text` is a whole position; all four
+// when it is an item of the recent positions as the list shows it (its altitude in the units the
+// dialog shows). 1 then.
 static int split_whole_position(HWND dialog, const wchar_t* text)
 {
     if (wcslen(text) > WHOLE_POSITION_CHARS)
@@ -51,11 +53,17 @@ static int split_whole_position(HWND dialog, const wchar_t* text)
     if (!WideCharToMultiByte(CP_UTF8, 0, text, -1, utf8, sizeof utf8, NULL, NULL))
         return 0;
     double lat, lon;
-    if (!kiv_read_whole_position(utf8, &lat, &lon))
+    char alt[64], hdg[64];   // longer numbers are no item of the list
+    const int item = kiv_read_recent_item(utf8, &lat, &lon, alt, hdg, sizeof alt);
+    if (!item && !kiv_read_whole_position(utf8, &lat, &lon))
         return 0;
     char shown[COORD_TEXT_CHARS];
     SetDlgItemTextA(dialog, IDC_GOTO_LAT, __x_lat2string(lat, shown, sizeof shown) ? shown : "");
     SetDlgItemTextA(dialog, IDC_GOTO_LON, __x_lon2string(lon, shown, sizeof shown) ? shown : "");
+    if (item) {
+        SetDlgItemTextA(dialog, IDC_GOTO_ALT, alt);
+        SetDlgItemTextA(dialog, IDC_GOTO_HDG, hdg);
+    }
     return 1;
 }
 
@@ -215,11 +223,14 @@ static int __x_goto_load(HWND dialog)
     if (!split_typed(dialog, IDC_GOTO_LAT))
         split_typed(dialog, IDC_GOTO_LON);
 
+    // Every number in a field is used, or the field is refused as a value out of range is: a text
+    // that is no whole position and that the one-coordinate reading would take only in part
+    // ("47.4647, 8.5492, 0", "47 30 15 20", "47,30") never moves the aircraft.
     field_text(dialog, IDC_GOTO_LAT, text);
-    if (!__x_latstringtodouble(text, &e->lat))
+    if (!kiv_one_coordinate_uses_every_number(text) || !__x_latstringtodouble(text, &e->lat))
         return refuse(dialog, IDC_GOTO_LAT, "Invalid Latitude.");
     field_text(dialog, IDC_GOTO_LON, text);
-    if (!__x_lonstringtodouble(text, &e->lon))
+    if (!kiv_one_coordinate_uses_every_number(text) || !__x_lonstringtodouble(text, &e->lon))
         return refuse(dialog, IDC_GOTO_LON, "Invalid Longitude.");
 
     double alt = -1;

@@ -1,4 +1,6 @@
 #include "whole_position.h"
+#include "position.h"
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -14,6 +16,7 @@ struct Token {
     int digits;         // NUMBER: digits before its decimal point
     bool fraction;      // NUMBER: has a decimal fraction
     char letter;        // HEMISPHERE: N S E W; SIGN: + -
+    bool spaced;        // blanks came before it
 };
 
 struct Tokens {
@@ -53,7 +56,8 @@ const Mark MARKS[] = {
 };
 
 // The separator of the two coordinates, chosen before anything is read: a line break, else a
-// semicolon, else a slash, else a comma. A decimal comma can only stand beside the first two.
+// semicolon, else a slash, else a comma. A decimal comma can stand beside the first three; beside
+// hemisphere letters of both kinds and no other separator, a comma between two digits is one too.
 struct Layout {
     char separator;       // '\n', ';', '/', ',' or 0 for none
     bool decimal_comma;
@@ -63,7 +67,7 @@ Layout layout_of(const char* s, size_t n)
 {
     if (memchr(s, '\n', n)) return { '\n', true };
     if (memchr(s, ';', n)) return { ';', true };
-    if (memchr(s, '/', n)) return { '/', false };
+    if (memchr(s, '/', n)) return { '/', true };
     if (memchr(s, ',', n)) return { ',', false };
     return { 0, false };
 }
@@ -100,27 +104,34 @@ bool read_number(const char* s, size_t n, size_t* at, bool decimal_comma, Token*
 
 bool tokenize(const char* s, size_t n, const Layout& layout, Tokens* tokens)
 {
-    bool separated = false;
+    bool separated = false, spaced = false;
+    auto add = [&](Token t) {
+        t.spaced = spaced;
+        spaced = false;
+        return tokens->add(t);
+    };
     for (size_t i = 0; i < n;) {
         const unsigned char c = (unsigned char)s[i];
         if (layout.separator && c == (unsigned char)layout.separator) {
             if (separated) return false;   // more than two parts
             separated = true;
-            if (!tokens->add(Token{ SEPARATOR, 0, 0, false, 0 })) return false;
+            if (!add(Token{ SEPARATOR, 0, 0, false, 0, false })) return false;
             ++i;
             continue;
         }
         if (is_blank(c)) {
+            spaced = true;
             ++i;
             continue;
         }
         if (c == 0xC2 && i + 1 < n && (unsigned char)s[i + 1] == 0xA0) {   // no-break space
+            spaced = true;
             i += 2;
             continue;
         }
         if (is_digit(c)) {
-            Token t;
-            if (!read_number(s, n, &i, layout.decimal_comma, &t) || !tokens->add(t)) return false;
+            Token t = {};
+            if (!read_number(s, n, &i, layout.decimal_comma, &t) || !add(t)) return false;
             continue;
         }
         if (is_letter(c)) {
@@ -128,17 +139,17 @@ bool tokenize(const char* s, size_t n, const Layout& layout, Tokens* tokens)
             if (i + 1 < n && is_letter((unsigned char)s[i + 1])) return false;
             const char up = (char)(c & ~0x20);
             if (up != 'N' && up != 'S' && up != 'E' && up != 'W') return false;
-            if (!tokens->add(Token{ HEMISPHERE, 0, 0, false, up })) return false;
+            if (!add(Token{ HEMISPHERE, 0, 0, false, up, false })) return false;
             ++i;
             continue;
         }
         if (c == '+' || c == '-') {
-            if (!tokens->add(Token{ SIGN, 0, 0, false, (char)c })) return false;
+            if (!add(Token{ SIGN, 0, 0, false, (char)c, false })) return false;
             ++i;
             continue;
         }
         if (c == ':') {
-            if (!tokens->add(Token{ COLON, 0, 0, false, 0 })) return false;
+            if (!add(Token{ COLON, 0, 0, false, 0, false })) return false;
             ++i;
             continue;
         }
@@ -146,7 +157,7 @@ bool tokenize(const char* s, size_t n, const Layout& layout, Tokens* tokens)
         for (const Mark& m : MARKS) {
             const size_t len = strlen(m.bytes);
             if (i + len <= n && memcmp(s + i, m.bytes, len) == 0) {
-                if (!tokens->add(Token{ m.kind, 0, 0, false, 0 })) return false;
+                if (!add(Token{ m.kind, 0, 0, false, 0, false })) return false;
                 i += len;
                 marked = true;
                 break;
@@ -159,6 +170,7 @@ bool tokenize(const char* s, size_t n, const Layout& layout, Tokens* tokens)
 
 struct Coordinate {
     double value;
+    int numbers;            // 1 to 3: degrees, minutes, seconds
     bool decimal_degrees;   // one number, with a fraction
     bool lettered;          // has its hemisphere letter
 };
@@ -204,6 +216,7 @@ bool read_coordinate(const Tokens& tokens, int from, int to, bool latitude, Coor
     const bool negative = sign == '-' || letter == 'S' || letter == 'W';
     const double value = part[0] + part[1] / 60.0 + part[2] / 3600.0;
     out->value = negative ? -value : value;
+    out->numbers = numbers;
     out->decimal_degrees = numbers == 1 && fraction_seen;
     out->lettered = letter != 0;
     return true;
@@ -220,43 +233,186 @@ int index_of_letter(const Tokens& tokens, bool latitude)
     return found;
 }
 
+// Two coordinates from tokens [0, end1) and [start2, n): latitude first, or longitude first where
+// both halves carry their letters.
+bool read_halves(const Tokens& tokens, int end1, int start2, Coordinate* lat, Coordinate* lon)
+{
+    if (read_coordinate(tokens, 0, end1, true, lat) && read_coordinate(tokens, start2, tokens.n, false, lon))
+        return true;
+    return read_coordinate(tokens, 0, end1, false, lon) && read_coordinate(tokens, start2, tokens.n, true, lat) &&
+           lat->lettered && lon->lettered;
+}
+
+// Two decimal degrees with nothing but blanks between them, each perhaps signed: "47.4647 8.5492".
+bool two_spaced_decimals(const Tokens& tokens, int* second)
+{
+    int i = 0, found = 0;
+    while (i < tokens.n) {
+        const int start = i;
+        if (tokens.t[i].kind == SIGN) ++i;
+        if (i == tokens.n || tokens.t[i].kind != NUMBER || !tokens.t[i].fraction) return false;
+        if (i > start && tokens.t[i].spaced) return false;   // a sign belongs to its number
+        if (found == 1) {
+            if (!tokens.t[start].spaced) return false;
+            *second = start;
+        }
+        ++found;
+        ++i;
+    }
+    return found == 2;
+}
+
+// The text as one layout: whether it is a whole position, and which. With `by_letters`, only the
+// hemisphere letters may tell the halves apart.
+bool read_layout(const char* s, size_t n, const Layout& layout, bool by_letters, Coordinate* lat, Coordinate* lon)
+{
+    Tokens tokens;
+    if (!tokenize(s, n, layout, &tokens)) return false;
+    int split = -1;   // the first token of the second half
+    int end1 = -1;
+    for (int i = 0; i < tokens.n; ++i)
+        if (tokens.t[i].kind == SEPARATOR) end1 = i, split = i + 1;
+    if (split < 0) {
+        const int ns = index_of_letter(tokens, true), ew = index_of_letter(tokens, false);
+        if (ns == -1 && ew == -1 && !by_letters && two_spaced_decimals(tokens, &split)) {
+            end1 = split;
+        } else {
+            // The hemisphere letters tell the two apart, one of each kind.
+            if (ns < 0 || ew < 0) return false;
+            const int first = ns < ew ? ns : ew, second = ns < ew ? ew : ns;
+            if (first == 0)   // letters before the numbers: N47 27.88 E008 32.95
+                end1 = split = second;
+            else              // letters after them: 47 27 53 N 8 32 57 E
+                end1 = split = first + 1;
+        }
+    }
+    if (!read_halves(tokens, end1, split, lat, lon)) return false;
+    // Read as one coordinate as well, the text is a whole position only in these cases: its
+    // latitude is decimal degrees (no pilot means 47.4647 degrees and 8.5 minutes), both halves
+    // carry their letters, or neither does and each holds degrees and minutes, with seconds or not.
+    return lat->decimal_degrees || (lat->lettered && lon->lettered) ||
+           (!lat->lettered && !lon->lettered && lat->numbers >= 2 && lon->numbers >= 2);
+}
+
+// The text trimmed of blanks and line breaks around it, or null when it is too long to be a position.
+const char* trimmed(const char* text, size_t* length)
+{
+    size_t n = strnlen(text, MAX_TEXT + 1);
+    if (n > MAX_TEXT) return nullptr;
+    size_t start = 0;
+    while (start < n && (is_blank((unsigned char)text[start]) || text[start] == '\n')) ++start;
+    while (n > start && (is_blank((unsigned char)text[n - 1]) || text[n - 1] == '\n')) --n;
+    *length = n - start;
+    return text + start;
+}
+
+// A plain number: an optional minus sign, digits, and an optional fraction.
+bool plain_number(const char* s, size_t n)
+{
+    size_t i = 0;
+    if (i < n && s[i] == '-') ++i;
+    const size_t first = i;
+    while (i < n && is_digit((unsigned char)s[i])) ++i;
+    if (i == first) return false;
+    if (i < n && s[i] == '.') {
+        const size_t fraction = ++i;
+        while (i < n && is_digit((unsigned char)s[i])) ++i;
+        if (i == fraction) return false;
+    }
+    return i == n;
+}
+
 } // namespace
 
 int kiv_read_whole_position(const char* text, double* latitude, double* longitude)
 {
     if (!text || !latitude || !longitude) return 0;
-    size_t n = strnlen(text, MAX_TEXT + 1);
-    if (n > MAX_TEXT) return 0;
     // Blanks and line breaks around the text are no part of it.
-    size_t start = 0;
-    while (start < n && (is_blank((unsigned char)text[start]) || text[start] == '\n')) ++start;
-    while (n > start && (is_blank((unsigned char)text[n - 1]) || text[n - 1] == '\n')) --n;
-    const char* s = text + start;
-    n -= start;
+    size_t n;
+    const char* s = trimmed(text, &n);
+    if (!s || !n) return 0;
 
-    const Layout layout = layout_of(s, n);
-    Tokens tokens;
-    if (!n || !tokenize(s, n, layout, &tokens)) return 0;
-
-    int split = -1;   // the first token of the longitude
-    int lat_end = -1;
-    for (int i = 0; i < tokens.n; ++i)
-        if (tokens.t[i].kind == SEPARATOR) lat_end = i, split = i + 1;
-    if (split < 0) {
-        // No separator: the hemisphere letters tell the two apart, one of each kind.
-        const int ns = index_of_letter(tokens, true), ew = index_of_letter(tokens, false);
-        if (ns < 0 || ew < 0) return 0;
-        if (ns == 0) {   // letters before the numbers: N47 27.88 E008 32.95
-            lat_end = split = ew;
-        } else {         // letters after them: 47 27 53 N 8 32 57 E
-            lat_end = split = ns + 1;
-        }
-    }
     Coordinate lat, lon;
-    if (!read_coordinate(tokens, 0, lat_end, true, &lat) || !read_coordinate(tokens, split, tokens.n, false, &lon)) return 0;
-    // Read as one coordinate as well, the text is a whole position only in these cases.
-    if (!lat.decimal_degrees && !(lat.lettered && lon.lettered)) return 0;
+    const Layout layout = layout_of(s, n);
+    bool read = read_layout(s, n, layout, false, &lat, &lon);
+    // Commas beside hemisphere letters and no other separator: decimal commas (N47,4647 E8,5492).
+    if (!read && layout.separator == ',') read = read_layout(s, n, Layout{ 0, true }, true, &lat, &lon);
+    if (!read) return 0;
     *latitude = lat.value;
     *longitude = lon.value;
+    return 1;
+}
+
+int kiv_read_recent_item(const char* text, double* latitude, double* longitude, char* altitude, char* heading,
+                         size_t size)
+{
+    if (!text || !latitude || !longitude || !altitude || !heading || !size) return 0;
+    size_t n;
+    const char* s = trimmed(text, &n);
+    if (!s) return 0;
+    // Four words, blanks between them.
+    const char* word[4];
+    size_t length[4];
+    int words = 0;
+    for (size_t i = 0; i < n;) {
+        if (is_blank((unsigned char)s[i])) {
+            ++i;
+            continue;
+        }
+        if (words == 4) return 0;
+        word[words] = s + i;
+        while (i < n && !is_blank((unsigned char)s[i])) ++i;
+        length[words] = (size_t)(s + i - word[words]);
+        ++words;
+    }
+    if (words != 4 || !plain_number(word[2], length[2]) || !plain_number(word[3], length[3])) return 0;
+    if (length[2] >= size || length[3] >= size) return 0;
+    // The two coordinates, each with its letter, told apart by them.
+    Coordinate lat, lon;
+    if (!read_layout(word[0], (size_t)(word[1] + length[1] - word[0]), Layout{ 0, false }, true, &lat, &lon) ||
+        !lat.lettered || !lon.lettered)
+        return 0;
+    *latitude = lat.value;
+    *longitude = lon.value;
+    memcpy(altitude, word[2], length[2]);
+    altitude[length[2]] = 0;
+    memcpy(heading, word[3], length[3]);
+    heading[length[3]] = 0;
+    return 1;
+}
+
+int kiv_one_coordinate_uses_every_number(const char* text)
+{
+    // What the reading cannot take at all it refuses itself.
+    if (!text || strlen(text) >= COORD_TEXT_CHARS) return 1;
+    char work[COORD_TEXT_CHARS];
+    if (!__xyzzy_normalize_string(text, work, sizeof work)) return 1;
+    // The words as the reading takes them: the first three are read as numbers, the rest not at all.
+    int index = 0;
+    bool fraction_before = false;
+    for (const char* p = work; *p;) {
+        while (*p == ' ') ++p;
+        if (!*p) break;
+        const char* end = p;
+        while (*end && *end != ' ') ++end;
+        char token[COORD_TEXT_CHARS];
+        const size_t len = (size_t)(end - p);
+        memcpy(token, p, len);
+        token[len] = 0;
+        size_t used = 0;
+        if (index < 3) {
+            float value;
+            int stopped = 0;
+            if (sscanf(token, "%f%n", &value, &stopped) == 1) {
+                if (fraction_before) return 0;
+                used = (size_t)stopped;
+                fraction_before = memchr(token, '.', used) != nullptr;
+            }
+        }
+        for (size_t i = used; i < len; ++i)
+            if (is_digit((unsigned char)token[i])) return 0;
+        ++index;
+        p = end;
+    }
     return 1;
 }

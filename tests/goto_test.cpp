@@ -38,6 +38,20 @@ protected:
         memcpy(&r, host->state() + USER_POSITION, 36);
         return r;
     }
+    // The stored places in their order, each number to four decimals: closing the dialog writes the
+    // list back, each value as it was read (a 32-bit float), which may change its sixth decimal.
+    std::vector<std::string> places() const
+    {
+        std::vector<std::string> v;
+        for (const auto& [key, value] : positions()) {
+            float n[4] = { 0, 0, 0, 0 };
+            sscanf(value.c_str(), "%f,%f,%f,%f", &n[0], &n[1], &n[2], &n[3]);
+            char text[128];
+            snprintf(text, sizeof text, "%s=%.4f,%.4f,%.4f,%.4f", key.c_str(), n[0], n[1], n[2], n[3]);
+            v.push_back(text);
+        }
+        return v;
+    }
     std::map<std::string, std::string> positions() const
     {
         std::map<std::string, std::string> m;
@@ -620,8 +634,9 @@ static void expect_placed_at(const PositionRecord& r, const std::string& lat, co
     EXPECT_NEAR(__x_lon48tolon(&r.lon48), want_lon, 1e-6) << what;
 }
 
-// A line copied from each kind of source and pasted into the latitude field fills both fields, each
-// as the dialog shows it (to 0.0001 second), and OK takes the aircraft there.
+// A line copied from each kind of source and pasted into the latitude field, or into the longitude
+// field, fills both fields, each as the dialog shows it (to 0.0001 second), and OK takes the aircraft
+// there.
 class GotoPaste : public Goto, public ::testing::WithParamInterface<WholePosition> {};
 
 static void PrintTo(const WholePosition& p, std::ostream* os) { *os << p.source; }
@@ -630,18 +645,23 @@ TEST_P(GotoPaste, AWholePositionFillsBothFieldsAndOkGoesThere)
 {
     const WholePosition& p = GetParam();
     start();
-    std::string lat, lon;
-    run([&](ui::Window& d) {
-        d.type(IDC_GOTO_LON, "E1");   // what was there before
-        d.paste(IDC_GOTO_LAT, p.line);
-        lat = d.text(IDC_GOTO_LAT);
-        lon = d.text(IDC_GOTO_LON);
-        d.enter();
-    });
-    EXPECT_EQ(lat, lat_text(p.latitude)) << p.line;
-    EXPECT_EQ(lon, lon_text(p.longitude)) << p.line;
-    ASSERT_EQ(host->calls("host_place_aircraft").size(), 1u);
-    expect_placed_at(aircraft(), lat, lon, p.line);
+    for (int into : { IDC_GOTO_LAT, IDC_GOTO_LON }) {
+        const std::string what = std::string(p.line) + (into == IDC_GOTO_LAT ? " into the latitude" : " into the longitude");
+        std::string lat, lon;
+        host->clear_journal();
+        run([&](ui::Window& d) {
+            d.type(IDC_GOTO_LAT, "N1");   // what was there before
+            d.type(IDC_GOTO_LON, "E1");
+            d.paste(into, p.line);
+            lat = d.text(IDC_GOTO_LAT);
+            lon = d.text(IDC_GOTO_LON);
+            d.enter();
+        });
+        EXPECT_EQ(lat, lat_text(p.latitude)) << what;
+        EXPECT_EQ(lon, lon_text(p.longitude)) << what;
+        ASSERT_EQ(host->calls("host_place_aircraft").size(), 1u) << what;
+        expect_placed_at(aircraft(), lat, lon, what);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Sources, GotoPaste, ::testing::ValuesIn(kWholePositions),
@@ -652,31 +672,111 @@ INSTANTIATE_TEST_SUITE_P(Sources, GotoPaste, ::testing::ValuesIn(kWholePositions
                              return n;
                          });
 
-// Every other text pasted is pasted as it is and keeps the meaning it has always had: one latitude,
-// or "Invalid Latitude." where it had that.
-TEST_F(Goto, TextsThatAreNoWholePositionKeepTheirMeaning)
+// Every other text pasted into either field is pasted as it is. Where the dialog's one-coordinate
+// reading uses every number of it, it keeps the meaning it has always had (or "Invalid Latitude."
+// where it had that); where that reading would drop a number, the field is refused as a value out of
+// range is: its message, the focus on it with its text selected, the dialog open, nothing moved and
+// nothing stored.
+TEST_F(Goto, TextsThatAreNoWholePositionKeepTheirMeaningOrAreRefused)
 {
     start();
-    for (const auto& t : kNotWholePositions) {
-        std::string lat, lon, status;
+    for (const auto& t : kNotWholePositions)
+        for (int into : { IDC_GOTO_LAT, IDC_GOTO_LON }) {
+            const bool latitude = into == IDC_GOTO_LAT;
+            const std::string what = std::string(t.why) + (latitude ? ", in the latitude" : ", in the longitude");
+            const int other = latitude ? IDC_GOTO_LON : IDC_GOTO_LAT;
+            const std::string other_text = latitude ? "E8" : "N8";
+            std::string lat, lon, status, selected;
+            bool focus_on_field = false;
+            const auto stored = places();
+            host->clear_journal();
+            run([&](ui::Window& d) {
+                d.type(other, other_text);
+                d.paste(into, t.text);
+                lat = d.text(IDC_GOTO_LAT);
+                lon = d.text(IDC_GOTO_LON);
+                status = answer_to_ok(d);
+                if (status != "(closed)") {
+                    ui::until([&] { return focused(d) == d.item(into); }, "the focus on the field", 2000);
+                    focus_on_field = true;
+                    DWORD from = 0, to = 0;
+                    SendMessageA(d.item(into), EM_GETSEL, (WPARAM)&from, (LPARAM)&to);
+                    selected = d.text(into).substr(from, to - from);
+                    d.escape();
+                }
+            });
+            EXPECT_EQ(latitude ? lat : lon, ansi(t.text)) << what << ": pasted as it is";
+            EXPECT_EQ(latitude ? lon : lat, other_text) << what;
+            const std::string field = latitude ? lat : lon;
+            double today = 0;
+            const bool reads = latitude ? __x_latstringtodouble(field.c_str(), &today) : __x_lonstringtodouble(field.c_str(), &today);
+            if (!t.refused && reads) {
+                EXPECT_EQ(status, "(closed)") << what;
+                ASSERT_EQ(host->calls("host_place_aircraft").size(), 1u) << what;
+                expect_placed_at(aircraft(), lat, lon, what);
+            } else {
+                EXPECT_EQ(status, latitude ? "Invalid Latitude." : "Invalid Longitude.") << what;
+                EXPECT_TRUE(focus_on_field) << what;
+                EXPECT_EQ(selected, field) << what << ": the refused text selected";
+                EXPECT_TRUE(host->calls("host_place_aircraft").empty()) << what;
+                EXPECT_EQ(places(), stored) << what << ": nothing stored";
+            }
+        }
+}
+
+// The dialog's own recent-positions item, copied from the list and pasted into either field, fills
+// all four fields, the altitude in the units the dialog shows; OK goes there. After a position picked
+// from the list, an altitude the pilot types is the one OK takes, and one that is no number is refused.
+TEST_F(Goto, ARecentItemPastedFillsAllFourFields)
+{
+    write_config(kStored);
+    start();
+    for (int into : { IDC_GOTO_LAT, IDC_GOTO_LON }) {
+        std::string item, lat, lon, alt, hdg;
         host->clear_journal();
         run([&](ui::Window& d) {
-            d.type(IDC_GOTO_LON, "E8");
-            d.paste(IDC_GOTO_LAT, t.text);
+            item = d.item_text(IDC_GOTO_RECENT, 0);
+            d.paste(into, item);
             lat = d.text(IDC_GOTO_LAT);
             lon = d.text(IDC_GOTO_LON);
+            alt = d.text(IDC_GOTO_ALT);
+            hdg = d.text(IDC_GOTO_HDG);
+            d.enter();
+        });
+        EXPECT_EQ(item, "N47:30:00.0000 W122:15:00.0000 999.99 90.00");
+        EXPECT_EQ(lat, "N47:30:00.0000");
+        EXPECT_EQ(lon, "W122:15:00.0000");
+        EXPECT_EQ(alt, "999.99");
+        EXPECT_EQ(hdg, "90.00");
+        ASSERT_EQ(host->calls("host_place_aircraft").size(), 1u) << into;
+        PositionRecord r = aircraft();
+        expect_placed_at(r, lat, lon, item);
+        EXPECT_EQ(r.alt48, __x_alttoalt48(999.99f * 0.3048)) << "999.99 feet";
+        EXPECT_EQ(r.heading32, 0x40000000u);
+    }
+
+    const struct {
+        const char* altitude;   // typed after picking
+        const char* status;
+    } typed[] = {
+        { "2000", "(closed)" },
+        { "two thousand", "Invalid Altitude." },
+    };
+    for (const auto& c : typed) {
+        std::string status;
+        host->clear_journal();
+        run([&](ui::Window& d) {
+            d.pick(IDC_GOTO_RECENT, 2);   // 45, 8 at 500 m
+            d.type(IDC_GOTO_ALT, c.altitude);
             status = answer_to_ok(d);
             if (status != "(closed)") d.escape();
         });
-        EXPECT_EQ(lat, t.text) << t.why;
-        EXPECT_EQ(lon, "E8") << t.why;
-        double today = 0;
-        if (__x_latstringtodouble(t.text, &today)) {
-            EXPECT_EQ(status, "(closed)") << t.why;
-            ASSERT_EQ(host->calls("host_place_aircraft").size(), 1u) << t.why;
-            expect_placed_at(aircraft(), t.text, "E8", t.why);
+        EXPECT_EQ(status, c.status) << c.altitude;
+        if (status == "(closed)") {
+            ASSERT_EQ(host->calls("host_place_aircraft").size(), 1u) << c.altitude;
+            EXPECT_EQ(aircraft().alt48, __x_alttoalt48(2000.0f * 0.3048)) << "the typed 2000 feet, not the stored 500 m";
         } else {
-            EXPECT_EQ(status, "Invalid Latitude.") << t.why;
+            EXPECT_TRUE(host->calls("host_place_aircraft").empty()) << c.altitude;
         }
     }
 }
@@ -700,6 +800,9 @@ TEST_F(Goto, AWholePositionByEveryPasteAndTypedIsSplit)
         d.type(IDC_GOTO_LAT, "-33.8688, 151.2093");
         d.focus(IDC_GOTO_ALT);   // leaving the field splits it
         both(d);
+        d.type(IDC_GOTO_LON, "E8.5492 N47.4647");
+        d.focus(IDC_GOTO_HDG);   // the longitude field too
+        both(d);
         // Beyond what the dialog accepts: the latitude's message, as for a typed latitude.
         d.type(IDC_GOTO_LON, "75.5, 8.5");
         refused = answer_to_ok(d);
@@ -712,6 +815,7 @@ TEST_F(Goto, AWholePositionByEveryPasteAndTypedIsSplit)
         { lat_text(46 + 41.0 / 60), lon_text(7 + 52.67 / 60) },
         { lat_text(40.6413), lon_text(-73.7781) },
         { lat_text(-33.8688), lon_text(151.2093) },
+        { lat_text(47.4647), lon_text(8.5492) },
         { lat_text(75.5), lon_text(8.5) },
     };
     EXPECT_EQ(shown, expected);
