@@ -189,21 +189,6 @@ static int validate_left(HWND dialog, WPARAM wparam)
 // ---- filling and storing ----
 
 static void check_box(HWND dialog, int id, unsigned offset) { CheckDlgButton(dialog, id, flag(offset)); }
-
-// The check boxes with their host flags, and the state each showed when the dialog was filled.
-struct Box {
-    int id;
-    unsigned offset;
-};
-static const Box BOXES[] = {
-    { AP_MASTER, HOST_AP_MASTER },           { AP_LEVELER, HOST_AP_WING_LEVELER },
-    { AP_ATTITUDE, HOST_AP_ATTITUDE_HOLD },  { AP_ALTITUDE_HOLD, HOST_AP_ALTITUDE_HOLD },
-    { AP_HEADING_HOLD, HOST_AP_HEADING_HOLD }, { AP_AIRSPEED_HOLD, HOST_AP_AIRSPEED_HOLD },
-    { AP_MACH_HOLD, HOST_AP_MACH_HOLD },     { AP_AUTOTHROTTLE, HOST_AP_AUTOTHROTTLE_ARM },
-    { AP_TOGA, HOST_AP_TOGA },               { AP_YAW_DAMPER, HOST_AP_YAW_DAMPER },
-};
-static int __m_box_shown[sizeof BOXES / sizeof BOXES[0]];
-static LRESULT __m_nav_mode_shown;
 static void limit(HWND dialog, int id, int chars) { SendDlgItemMessageA(dialog, id, EM_LIMITTEXT, (WPARAM)chars, 0); }
 
 int __x_autopilot_init(HWND dialog)
@@ -248,9 +233,9 @@ int __x_autopilot_init(HWND dialog)
     // What the dialog shows now is the host's own; OK stores only what differs from it.
     for (const Field& f : FIELDS)
         kiv_note_shown(dialog, f.id);
-    for (size_t i = 0; i < sizeof BOXES / sizeof BOXES[0]; ++i)
-        __m_box_shown[i] = checked(dialog, BOXES[i].id);
-    __m_nav_mode_shown = SendDlgItemMessageA(dialog, AP_NAV_MODE, CB_GETCURSEL, 0, 0);
+    for (int id : { AP_MASTER, AP_LEVELER, AP_ATTITUDE, AP_ALTITUDE_HOLD, AP_HEADING_HOLD, AP_AIRSPEED_HOLD,
+                    AP_MACH_HOLD, AP_AUTOTHROTTLE, AP_TOGA, AP_YAW_DAMPER, AP_NAV_MODE })
+        kiv_note_shown(dialog, id);
     return 1;
 }
 
@@ -270,51 +255,41 @@ static int refused_at_ok(HWND dialog)
     return 0;
 }
 
-// A box's flag is written only when the box's state differs from what the dialog showed (a host flag
-// of 2 shows checked and stays 2).
-static void store_box(HWND dialog, const Box& b)
+// A box's flag is written only when the pilot changed the box (a host flag of 2 shows checked and
+// stays 2).
+static void store_box(HWND dialog, int id, unsigned offset)
 {
-    const size_t i = (size_t)(&b - BOXES);
-    const int now = checked(dialog, b.id);
-    if (now != __m_box_shown[i])
-        flag(b.offset) = now ? 1 : 0;
-}
-
-static const Box& box(int id)
-{
-    for (const Box& b : BOXES)
-        if (b.id == id)
-            return b;
-    return BOXES[0];
+    if (kiv_changed(dialog, id))
+        flag(offset) = checked(dialog, id) ? 1 : 0;
 }
 
 // OK: in the order of the host's fields, each control the pilot changed.
 int __x_autopilot_set_globals(HWND dialog)
 {
     LRESULT mode = SendDlgItemMessageA(dialog, AP_NAV_MODE, CB_GETCURSEL, 0, 0);
-    if (mode != CB_ERR && mode != __m_nav_mode_shown)
+    if (mode != CB_ERR && kiv_changed(dialog, AP_NAV_MODE))
         __x_autopilot_set_nav_mode((int)mode);
-    store_box(dialog, box(AP_MASTER));
-    store_box(dialog, box(AP_LEVELER));
-    store_box(dialog, box(AP_ATTITUDE));
-    store_box(dialog, box(AP_ALTITUDE_HOLD));
+    store_box(dialog, AP_MASTER, HOST_AP_MASTER);
+    store_box(dialog, AP_LEVELER, HOST_AP_WING_LEVELER);
+    store_box(dialog, AP_ATTITUDE, HOST_AP_ATTITUDE_HOLD);
+    store_box(dialog, AP_ALTITUDE_HOLD, HOST_AP_ALTITUDE_HOLD);
     uint32_t v;
     if (kiv_changed(dialog, AP_ALTITUDE) && check_altitude(dialog, &v))
         flag(HOST_AP_ALTITUDE) = altitude_adjusted(v);
     if (kiv_changed(dialog, AP_VERTICAL_SPEED) && check_vertical_speed(dialog, &v))
         flag(HOST_AP_VERTICAL_SPEED) = kiv_vertical_speed_stored((int16_t)(uint16_t)v, kiv_metric());
-    store_box(dialog, box(AP_HEADING_HOLD));
+    store_box(dialog, AP_HEADING_HOLD, HOST_AP_HEADING_HOLD);
     if (kiv_changed(dialog, AP_HEADING) && check_heading(dialog, &v))
         host_field<uint16_t>(HOST_AP_HEADING) = (uint16_t)v;
-    store_box(dialog, box(AP_AIRSPEED_HOLD));
+    store_box(dialog, AP_AIRSPEED_HOLD, HOST_AP_AIRSPEED_HOLD);
     if (kiv_changed(dialog, AP_AIRSPEED) && check_airspeed(dialog, &v))
         flag(HOST_AP_AIRSPEED) = v;
-    store_box(dialog, box(AP_MACH_HOLD));
+    store_box(dialog, AP_MACH_HOLD, HOST_AP_MACH_HOLD);
     if (kiv_changed(dialog, AP_MACH) && check_mach(dialog, &v))
         flag(HOST_AP_MACH) = v;
-    store_box(dialog, box(AP_AUTOTHROTTLE));
-    store_box(dialog, box(AP_TOGA));
-    store_box(dialog, box(AP_YAW_DAMPER));
+    store_box(dialog, AP_AUTOTHROTTLE, HOST_AP_AUTOTHROTTLE_ARM);
+    store_box(dialog, AP_TOGA, HOST_AP_TOGA);
+    store_box(dialog, AP_YAW_DAMPER, HOST_AP_YAW_DAMPER);
     return 1;
 }
 

@@ -24,8 +24,9 @@ int __x_SetSelectFocus(HWND dialog, WPARAM wparam)
     return 1;
 }
 
-// The texts the open dialog's fields showed when it was filled.
-enum { SHOWN_FIELDS = 8 };
+// What the open dialog's controls showed when it was filled (the autopilot's are the most: five
+// fields, ten boxes and a list).
+enum { SHOWN_FIELDS = 16 };
 static struct {
     int id;
     char text[FIELD_CHARS];
@@ -66,19 +67,31 @@ void kiv_format_field(HWND dialog, int id, const void* value, uint32_t code)
     SetDlgItemTextA(dialog, id, text);
 }
 
+// What a control shows, as text: a check box's state, or its text (a drop-down list's is the item
+// chosen).
+static void shown_state(HWND dialog, int id, char text[FIELD_CHARS])
+{
+    char cls[16] = { 0 };
+    GetClassNameA(GetDlgItem(dialog, id), cls, sizeof cls);
+    if (_stricmp(cls, "Button") == 0)
+        snprintf(text, FIELD_CHARS, "%u", IsDlgButtonChecked(dialog, id));
+    else
+        kiv_field_text(dialog, id, text);
+}
+
 void kiv_note_shown(HWND dialog, int id)
 {
     if (__m_shownc == SHOWN_FIELDS)
         return;
     __m_shown[__m_shownc].id = id;
-    kiv_field_text(dialog, id, __m_shown[__m_shownc].text);
+    shown_state(dialog, id, __m_shown[__m_shownc].text);
     ++__m_shownc;
 }
 
 int kiv_changed(HWND dialog, int id)
 {
     char text[FIELD_CHARS];
-    kiv_field_text(dialog, id, text);
+    shown_state(dialog, id, text);
     for (int i = 0; i < __m_shownc; ++i)
         if (__m_shown[i].id == id)
             return strcmp(text, __m_shown[i].text) != 0;

@@ -35,8 +35,8 @@ int kiv_typed_into(HWND dialog, int id);
 
 // OK stores only what the pilot changed: a field whose text is still the one the dialog showed when
 // it opened leaves the host's value as it is (showing and parsing back need not give the same value:
-// units are converted, the host rounds). kiv_note_shown records a field's text once the dialog is
-// filled; kiv_changed tells whether its text differs from that now.
+// units are converted, the host rounds). kiv_note_shown records a control's text (a check box's
+// state) once the dialog is filled; kiv_changed tells whether it differs from that now.
 void kiv_note_shown(HWND dialog, int id);
 int kiv_changed(HWND dialog, int id);
 

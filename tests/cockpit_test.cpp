@@ -451,7 +451,7 @@ TEST_F(Cockpit, OkWithoutChangesLeavesEveryValueAsTheHostHoldsIt)
                 field<uint32_t>(AP_MASTER) = 2;          // shown checked
                 field<uint32_t>(AP_ALT_HOLD) = 1;
                 field<uint32_t>(AP_YAW) = 7;
-                field<uint32_t>(AP_NAV1) = 1;           // NAV - NAV1 Course Hold
+                field<uint32_t>(AP_NAV1) = 3;           // NAV - NAV1 Course Hold, as any non-zero flag
                 field<uint32_t>(AP_ALTITUDE) = 0x05F4ABCD;   // 1524.67 m
                 field<uint32_t>(AP_VS) = (uint32_t)(uint16_t)(int16_t)speed << 16 | 0x1234;
                 field<uint16_t>(AP_HEADING) = 12345;

@@ -91,46 +91,6 @@ const T& any(std::mt19937& rng, const std::vector<T>& v)
     return v[std::uniform_int_distribution<size_t>(0, v.size() - 1)(rng)];
 }
 
-void post_key(HWND target, int vk)
-{
-    PostMessageA(target, WM_KEYDOWN, vk, 1);
-    if (vk == VK_RETURN || vk == VK_ESCAPE || vk == VK_TAB || vk == VK_BACK) {
-        // As the null display driver gives no character of a key, the character follows when the
-        // control wants the key (a multi-line field); Backspace always.
-        DWORD_PTR result = 0;
-        SendMessageTimeoutA(target, WM_GETDLGCODE, vk, 0, SMTO_ABORTIFHUNG, (UINT)ui::scaled(1000), &result);
-        if ((result & DLGC_WANTMESSAGE) || vk == VK_BACK)
-            PostMessageA(target, WM_CHAR, vk == VK_RETURN ? '\r' : vk == VK_ESCAPE ? 0x1B : vk == VK_TAB ? '\t' : '\b', 1);
-    }
-    PostMessageA(target, WM_KEYUP, vk, 0xC0000001);
-}
-
-HWND focused_window(HWND dialog)
-{
-    GUITHREADINFO gi = { sizeof gi };
-    if (GetGUIThreadInfo(GetWindowThreadProcessId(dialog, NULL), &gi) && gi.hwndFocus) return gi.hwndFocus;
-    return dialog;
-}
-
-void set_clipboard(HWND owner, const std::string& text)
-{
-    int n = MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, NULL, 0);
-    if (n <= 0) n = MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, NULL, 0);
-    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, (n + 1) * sizeof(wchar_t));
-    if (!block) return;
-    auto* w = static_cast<wchar_t*>(GlobalLock(block));
-    if (!MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.c_str(), -1, w, n))
-        MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, w, n);
-    GlobalUnlock(block);
-    if (!OpenClipboard(owner)) {
-        GlobalFree(block);
-        return;
-    }
-    EmptyClipboard();
-    if (!SetClipboardData(CF_UNICODETEXT, block)) GlobalFree(block);
-    CloseClipboard();
-}
-
 // One random thing a pilot does in a dialog. Everything that may bring a message box (a focus
 // change, a click, a key) is posted, and the dialog's thread is let take it, so that a box it opens
 // is met at the next step instead of holding this thread.
@@ -148,7 +108,7 @@ void act(HWND dialog, std::mt19937& rng, const std::atomic<bool>& done)
         if (!ui::settle(dialog, done)) return;
         const std::string text = random_text(rng, std::uniform_int_distribution<int>(0, 3)(rng) ? 12 : 400);
         if (choice == 3) {
-            set_clipboard(dialog, text);
+            ui::set_clipboard(dialog, text);
             PostMessageA(field, WM_CHAR, 0x16, 1);
         } else {
             PostMessageA(field, WM_CHAR, '\b', 1);
@@ -167,7 +127,7 @@ void act(HWND dialog, std::mt19937& rng, const std::atomic<bool>& done)
         }
     } else {   // a key on the focused control
         static const int KEYS[] = { VK_TAB, VK_TAB, VK_RETURN, VK_ESCAPE, VK_DOWN, VK_UP, VK_DELETE, VK_BACK, VK_HOME, VK_F4 };
-        post_key(focused_window(dialog), KEYS[std::uniform_int_distribution<int>(0, 9)(rng)]);
+        ui::post_key(ui::focused_in(dialog), KEYS[std::uniform_int_distribution<int>(0, 9)(rng)]);
     }
     ui::settle(dialog, done);
 }

@@ -97,7 +97,7 @@ static void drain(HWND window) { drain(window, nullptr); }
 void settle(HWND window) { drain(window); }
 bool settle(HWND window, const std::atomic<bool>& stop) { return drain(window, &stop); }
 
-static HWND focused_in(HWND dialog)
+HWND focused_in(HWND dialog)
 {
     GUITHREADINFO gi = { sizeof gi };
     if (GetGUIThreadInfo(GetWindowThreadProcessId(dialog, NULL), &gi) && gi.hwndFocus) return gi.hwndFocus;
@@ -144,6 +144,13 @@ static LPARAM key_data(int virtual_key, bool up)
     return 1 | (scan << 16) | (up ? 0xC0000000 : 0);
 }
 
+// A question to a control on the dialog's thread, given up (0) when that thread does not answer.
+static LRESULT ask(HWND control, UINT message, WPARAM wp)
+{
+    DWORD_PTR result = 0;
+    return SendMessageTimeoutA(control, message, wp, 0, SMTO_ABORTIFHUNG, 5000, &result) ? (LRESULT)result : 0;
+}
+
 // The character a key gives, when the key reaches the control rather than the dialog: a keyboard's
 // key is turned into it by the message loop's TranslateMessage, which gives nothing under Wine's null
 // display driver, so it is posted here after the key as the translation would post it. The control
@@ -153,7 +160,7 @@ static LPARAM key_data(int virtual_key, bool up)
 // wine64's WoW64 mode the message it carries arrives garbled.)
 static bool is_combo(HWND c);
 
-static void post_key(HWND target, int virtual_key)
+void post_key(HWND target, int virtual_key)
 {
     PostMessageA(target, WM_KEYDOWN, virtual_key, key_data(virtual_key, false));
     wchar_t ch = 0;
@@ -164,9 +171,9 @@ static void post_key(HWND target, int virtual_key)
     case VK_BACK: ch = L'\b'; break;
     }
     if (ch) {
-        LRESULT code = SendMessageA(target, WM_GETDLGCODE, virtual_key, 0);
-        bool list_down = SendMessageA(target, CB_GETDROPPEDSTATE, 0, 0) == TRUE ||
-                         (is_combo(GetParent(target)) && SendMessageA(GetParent(target), CB_GETDROPPEDSTATE, 0, 0) == TRUE);
+        LRESULT code = ask(target, WM_GETDLGCODE, virtual_key);
+        bool list_down = ask(target, CB_GETDROPPEDSTATE, 0) == TRUE ||
+                         (is_combo(GetParent(target)) && ask(GetParent(target), CB_GETDROPPEDSTATE, 0) == TRUE);
         bool to_control = (code & DLGC_WANTMESSAGE) || (virtual_key == VK_TAB && (code & DLGC_WANTTAB)) ||
                           virtual_key == VK_BACK || ((virtual_key == VK_RETURN || virtual_key == VK_ESCAPE) && list_down);
         if (to_control) PostMessageA(target, WM_CHAR, ch, key_data(virtual_key, false));
@@ -194,24 +201,34 @@ static BOOL CALLBACK find_menu(HWND h, LPARAM lp)
     return TRUE;
 }
 
-void Window::paste(int id, const std::string& text, PasteBy how)
+bool set_clipboard(HWND owner, const std::string& text)
 {
-    int n = MultiByteToWideChar(CP_UTF8, 0, text.c_str(), (int)text.size() + 1, NULL, 0);
-    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, n * sizeof(wchar_t));
-    if (!block) throw Failure("no memory for the clipboard");
-    MultiByteToWideChar(CP_UTF8, 0, text.c_str(), (int)text.size() + 1, static_cast<wchar_t*>(GlobalLock(block)), n);
+    UINT page = CP_UTF8;
+    DWORD flags = MB_ERR_INVALID_CHARS;
+    int n = MultiByteToWideChar(page, flags, text.c_str(), (int)text.size() + 1, NULL, 0);
+    if (n <= 0) {   // not UTF-8: the bytes as the system's code page reads them
+        page = CP_ACP;
+        flags = 0;
+        n = MultiByteToWideChar(page, flags, text.c_str(), (int)text.size() + 1, NULL, 0);
+    }
+    HGLOBAL block = n > 0 ? GlobalAlloc(GMEM_MOVEABLE, n * sizeof(wchar_t)) : NULL;
+    if (!block) return false;
+    MultiByteToWideChar(page, flags, text.c_str(), (int)text.size() + 1, static_cast<wchar_t*>(GlobalLock(block)), n);
     GlobalUnlock(block);
-    if (!OpenClipboard(h_)) {
+    if (!OpenClipboard(owner)) {
         GlobalFree(block);
-        throw Failure("the clipboard cannot be opened");
+        return false;
     }
     EmptyClipboard();
     bool set = SetClipboardData(CF_UNICODETEXT, block) != NULL;
     CloseClipboard();
-    if (!set) {
-        GlobalFree(block);
-        throw Failure("the clipboard did not take the text");
-    }
+    if (!set) GlobalFree(block);
+    return set;
+}
+
+void Window::paste(int id, const std::string& text, PasteBy how)
+{
+    if (!set_clipboard(h_, text)) throw Failure("the clipboard did not take the text");
     HWND c = item(id);
     focus(id);
     HWND f = focus_on(h_, c);

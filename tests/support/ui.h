@@ -74,6 +74,16 @@ private:
     HWND h_ = 0;
 };
 
+// The window with the keyboard focus on the dialog's thread (the dialog itself when none has it).
+HWND focused_in(HWND dialog);
+
+// A key pressed and released on `target`, with the character the key gives when the control takes it.
+void post_key(HWND target, int virtual_key);
+
+// Puts `text` on the clipboard: UTF-8, or when it is not, bytes as the system's code page reads them.
+// False when the clipboard did not take it.
+bool set_clipboard(HWND owner, const std::string& text);
+
 // Waits until the thread of `window` has taken every message posted to it so far (also from within a
 // message box or menu it runs meanwhile). Throws when it does not within ten seconds.
 void settle(HWND window);
