@@ -126,9 +126,12 @@ void kiv_field_left(HWND dialog, WPARAM wparam, int (*validate)(HWND, WPARAM))
 {
     // A field is left for another control of the dialog. The focus going to another window (the
     // pilot switched to another program) does not leave it, and leaving for Cancel is no reason to
-    // be told about it: Cancel stores nothing.
+    // be told about it: Cancel stores nothing. Nor is a field that still shows what the dialog put
+    // there (a frequency the host holds beyond the band shows as "----"): OK leaves its value alone.
     HWND to = GetFocus();
     if (__m_quiet || __m_ending || !to || GetParent(to) != dialog || to == GetDlgItem(dialog, IDCANCEL))
+        return;
+    if (!kiv_changed(dialog, LOWORD(wparam)))
         return;
     if (!validate(dialog, wparam))
         PostMessageA(dialog, WM_KIV_REFOCUS, wparam, 0);

@@ -86,6 +86,7 @@ public:
 
     // State block and tables.
     uint8_t* state() { return state_.data(); }
+    size_t state_size() const { return state_.size(); }
     template <typename T> T& field(unsigned offset) { return *reinterpret_cast<T*>(state_.data() + offset); }
     void** table(uint32_t id);
     void set_entry(uint32_t id, unsigned n, void* fn) { table(id)[n] = fn; }

@@ -451,7 +451,13 @@ TEST_F(Cockpit, OkWithoutChangesLeavesEveryValueAsTheHostHoldsIt)
                 field<uint32_t>(AP_MASTER) = 2;          // shown checked
                 field<uint32_t>(AP_ALT_HOLD) = 1;
                 field<uint32_t>(AP_YAW) = 7;
-                field<uint32_t>(AP_NAV1) = 3;           // NAV - NAV1 Course Hold, as any non-zero flag
+                // A navigation mode from hold words of 2, as from any that is not 0: NAV - NAV1 Course
+                // Hold, or APR - Loc Glideslope Hold.
+                const bool approach = speed < 0;
+                field<uint32_t>(AP_NAV1) = approach ? 0 : 2;
+                field<uint32_t>(AP_GS) = approach ? 2 : 0;
+                field<uint32_t>(AP_LOC) = approach ? 2 : 0;
+                field<uint32_t>(AP_BC) = 0;
                 field<uint32_t>(AP_ALTITUDE) = 0x05F4ABCD;   // 1524.67 m
                 field<uint32_t>(AP_VS) = (uint32_t)(uint16_t)(int16_t)speed << 16 | 0x1234;
                 field<uint16_t>(AP_HEADING) = 12345;
@@ -561,6 +567,84 @@ TEST_F(Cockpit, AutopilotOkStoresEveryFieldAndCancelNothing)
     EXPECT_EQ(field<uint32_t>(AP_AIRSPEED), 180u << 16);
     EXPECT_EQ(field<uint32_t>(AP_MACH), mach);
     EXPECT_EQ(field<uint32_t>(DIALOG_ACTIVE), 0u);
+}
+
+// One control changed and OK: that control's host value is stored, and every other word of the
+// autopilot stays as the host holds it. A lateral hold clicked unchecks the other two (heading hold
+// here). In metres, 0 typed is stored as 0 ft/min, not as a speed that merely shows as 0.
+TEST_F(Cockpit, AutopilotOkStoresTheOneControlChangedAndNothingElse)
+{
+    start_with_menu();
+    for (uint32_t f : { HAS_AUTOPILOT, HAS_VS, HAS_ASH, HAS_MACH }) field<uint32_t>(f) = 1;
+    ValueText vt(*host);
+    auto parsed = [&](const char* text, uint32_t code) {
+        uint32_t v = 0;
+        vt.parse(text, code, &v);
+        return v;
+    };
+    struct Change {
+        unsigned offset;
+        std::function<uint32_t()> value;   // found under the case's units; a 16-bit field's in its low half
+        bool narrow;                       // 16 bits
+    };
+    auto is = [](uint32_t v) { return [v] { return v; }; };
+    auto parsed_as = [&](const char* text, uint32_t code, uint32_t plus = 0) {
+        return [&parsed, text, code, plus] { return parsed(text, code) + plus; };
+    };
+    const struct {
+        const char* what;
+        uint16_t units;
+        std::function<void(ui::Window&)> act;
+        std::vector<Change> changes;
+    } cases[] = {
+        { "Mach target", 0, [](ui::Window& d) { d.type(8017, "0.9"); }, { { AP_MACH, parsed_as("0.9", 28), false } } },
+        { "altitude target", 0, [](ui::Window& d) { d.type(8005, "12000"); },
+          { { AP_ALTITUDE, parsed_as("12000", 63, 19975), false } } },
+        { "altitude target in metres", 2, [](ui::Window& d) { d.type(8005, "3000"); },
+          { { AP_ALTITUDE, parsed_as("3000", 63), false } } },
+        { "vertical speed", 0, [](ui::Window& d) { d.type(8008, "-700"); },
+          { { AP_VS, is((uint32_t)(uint16_t)(int16_t)-700 << 16), false } } },
+        { "vertical speed 0 in metres", 2, [](ui::Window& d) { d.type(8008, "0"); }, { { AP_VS, is(0), false } } },
+        { "heading target", 0, [](ui::Window& d) { d.type(8011, "270"); }, { { AP_HEADING, parsed_as("270", 75), true } } },
+        { "airspeed target", 0, [](ui::Window& d) { d.type(8014, "180"); }, { { AP_AIRSPEED, is(180u << 16), false } } },
+        { "master", 0, [](ui::Window& d) { d.check(8001, false); }, { { AP_MASTER, is(0), false } } },
+        { "wing leveler", 0, [](ui::Window& d) { d.check(8002, true); },
+          { { AP_LEVELER, is(1), false }, { AP_HDG_HOLD, is(0), false } } },
+        { "attitude hold", 0, [](ui::Window& d) { d.check(8003, true); },
+          { { AP_ATTITUDE, is(1), false }, { AP_HDG_HOLD, is(0), false } } },
+        { "altitude hold", 0, [](ui::Window& d) { d.check(8004, false); }, { { AP_ALT_HOLD, is(0), false } } },
+        { "heading hold", 0, [](ui::Window& d) { d.check(8010, false); }, { { AP_HDG_HOLD, is(0), false } } },
+        { "airspeed hold", 0, [](ui::Window& d) { d.check(8013, false); }, { { AP_ASH, is(0), false } } },
+        { "Mach hold", 0, [](ui::Window& d) { d.check(8016, false); }, { { AP_MACH_HOLD, is(0), false } } },
+        { "yaw damper", 0, [](ui::Window& d) { d.check(8019, true); }, { { AP_YAW, is(1), false } } },
+        { "autothrottle", 0, [](ui::Window& d) { d.check(8020, false); }, { { AP_AT, is(0), false } } },
+        { "take-off/go-around", 0, [](ui::Window& d) { d.check(8021, true); }, { { AP_TOGA, is(1), false } } },
+        { "navigation mode", 0, [](ui::Window& d) { d.pick(8023, "LOC - Localizer Hold"); },
+          { { AP_NAV1, is(0), false }, { AP_LOC, is(1), false } } },
+    };
+    for (const auto& c : cases) {
+        field<uint16_t>(UNITS) = c.units;
+        // Every control open to the pilot, every value one the dialog shows converted or rounded.
+        for (unsigned f : { AP_MASTER, AP_ALT_HOLD, AP_HDG_HOLD, AP_ASH, AP_MACH_HOLD, AP_AT, AP_NAV1 }) field<uint32_t>(f) = 1;
+        for (unsigned f : { AP_LEVELER, AP_ATTITUDE, AP_YAW, AP_TOGA, AP_GS, AP_LOC, AP_BC }) field<uint32_t>(f) = 0;
+        field<uint32_t>(AP_ALTITUDE) = 0x05F4ABCD;
+        field<uint32_t>(AP_VS) = (uint32_t)(uint16_t)(int16_t)-500 << 16 | 0x1234;
+        field<uint16_t>(AP_HEADING) = 12345;
+        field<uint32_t>(AP_AIRSPEED) = 250u << 16 | 0x9000;
+        field<uint32_t>(AP_MACH) = 53741;
+        std::vector<uint8_t> expected(host->state() + AP_MASTER, host->state() + AP_AT + 4);
+        for (const Change& change : c.changes) {
+            const uint32_t value = change.value();
+            memcpy(&expected[change.offset - AP_MASTER], &value, change.narrow ? 2 : 4);
+        }
+        autopilot([&](ui::Window& d) {
+            c.act(d);
+            d.click("&Ok");
+        });
+        const std::vector<uint8_t> after(host->state() + AP_MASTER, host->state() + AP_AT + 4);
+        for (size_t i = 0; i < after.size(); i += 4)
+            EXPECT_EQ(*(const uint32_t*)&after[i], *(const uint32_t*)&expected[i]) << c.what << ": state offset " << AP_MASTER + i;
+    }
 }
 
 TEST_F(Cockpit, AutopilotMetricVerticalSpeedSurvivesOpenAndOk)
@@ -700,6 +784,21 @@ TEST_F(Cockpit, ComFrequencyIsCheckedRewrittenAndStoredOnOk)
     EXPECT_EQ(message, "You must enter a value between 118.000 and 136.975");
     EXPECT_TRUE(selected);
     EXPECT_EQ(field<uint16_t>(COM1), channel) << "text the host does not take leaves the frequency as it was";
+
+    // A channel the host holds beyond the band shows as "----"; left as shown, it does not stop OK, and
+    // the host keeps it: only a frequency the pilot typed is checked at OK.
+    field<uint16_t>(COM1) = 800;
+    std::string beyond;
+    bool closed = false;
+    com([&](ui::Window& d) {
+        beyond = d.text(IDC_COM1_FREQUENCY);
+        d.click("&Ok");
+        d.wait_closed();
+        closed = true;
+    });
+    EXPECT_EQ(beyond, "----");
+    EXPECT_TRUE(closed) << "OK closed the dialog";
+    EXPECT_EQ(field<uint16_t>(COM1), 800u);
 }
 
 // ---- navigation radios ----

@@ -349,52 +349,79 @@ TEST_F(Commands, StopPutsTheDisplayBackToTheStoredMode)
 }
 
 // A command that reaches the module while one of its dialogs is open (from a host timer or hook: the
-// host's window is disabled, but not its hooks) opens no second dialog; the open one goes on as before.
+// host's window is disabled, but not its hooks) opens no second dialog, of its kind or another; the
+// open one goes on as before, and its OK stores only what the pilot changed (nothing here).
 struct ReentryCase {
     const char* name;
     uint32_t command;
     const char* caption;
+    int resource;
 };
 
 static void PrintTo(const ReentryCase& c, std::ostream* os) { *os << c.name; }
 
 class Reentry : public ModuleTest, public ::testing::WithParamInterface<ReentryCase> {};
 
+static const ReentryCase kAbout{ "about", 0x810f, "About Kiv Rivuror...", 101 };
+static const ReentryCase kOptions{ "options", 0x810e, "Kiv Rivuror Options...", 201 };
+
 TEST_P(Reentry, ACommandForADialogWhileOneIsOpenOpensNoSecond)
 {
     const ReentryCase& c = GetParam();
+    const ReentryCase& other = c.command == kAbout.command ? kOptions : kAbout;
+    const bool cockpit = c.resource == 601 || c.resource == 701 || c.resource == 800;
     const std::string positions = "[Main]\nEnableDebug=1\n[Positions]\nPosition.0=46.683334,7.877778,579.11,52.00\n"
                                   "Position.1=46.743332,8.110000,0.00,100.00\n";
     write_config(positions);
     install_flights();
     start_with_menu();
-    field<uint32_t>(1888) = 1;   // an autopilot and navigation radios
-    field<uint32_t>(1948) = 1;
+    for (unsigned has : { 1888u, 1892u, 1896u, 1900u, 1948u }) field<uint32_t>(has) = 1;   // autopilot, holds, radios
     field<uint32_t>(620) = 3;
-    int open = 0;
+    // The cockpit dialogs show converted values: in metres, a vertical speed of -500 ft/min shows as -152.
+    field<uint16_t>(3096) = 2;
+    field<uint32_t>(1976) = 1;                                      // autopilot master and altitude hold
+    field<uint32_t>(1996) = 1;
+    field<uint32_t>(2028) = (uint32_t)(uint16_t)(int16_t)-500 << 16 | 0x1234;
+    const std::vector<uint8_t> state_before(host->state(), host->state() + host->state_size());
+    int open = 0, others = 0;
     uint32_t during = 0;
     std::string items_after;
     EXPECT_UI([&] { host->command(c.command); }, [&] {
         auto d = ui::wait_for(c.caption);
-        // Sent to the host's window as its timer or hook would deliver it: through the dialog's loop.
-        DWORD_PTR result = 0;
-        SendMessageTimeoutA(host->main_window(), WM_COMMAND, c.command, 0, SMTO_NORMAL, (UINT)ui::scaled(3000), &result);
+        // Sent to the host's window as its timer or hook would deliver them: through the dialog's loop.
+        for (uint32_t command : { c.command, other.command }) {
+            DWORD_PTR result = 0;
+            SendMessageTimeoutA(host->main_window(), WM_COMMAND, command, 0, SMTO_NORMAL, (UINT)ui::scaled(3000), &result);
+        }
         open = ui::windows_captioned(c.caption);
+        others = ui::windows_captioned(other.caption);
         during = field<uint32_t>(620);
         if (c.command == 0x820a) items_after = std::to_string(d.count(5004));
-        // Whatever opened is closed, the newest first.
-        for (int i = 0; i < open; ++i) {
-            auto top = ui::wait_for(c.caption);
-            PostMessageA(top.handle(), WM_COMMAND, IDCANCEL, 0);
+        // Whatever opened is closed, the newest first; a cockpit dialog with OK.
+        for (int i = 0; i < open + others; ++i) {
+            auto top = ui::wait_for(i < others ? other.caption : c.caption);
+            PostMessageA(top.handle(), WM_COMMAND, cockpit && i == open + others - 1 ? IDOK : IDCANCEL, 0);
             top.wait_closed();
         }
     });
     EXPECT_EQ(open, 1) << "one dialog open";
+    EXPECT_EQ(others, 0) << "no dialog of another kind";
     EXPECT_EQ(during, 1u);
     EXPECT_EQ(field<uint32_t>(620), 3u) << "dialog_active as it was";
-    bool declined = false;
-    for (const auto& line : intercept::debug_lines()) declined |= line.find("TQZ101E DIALOG(") != std::string::npos;
-    EXPECT_TRUE(declined) << "the declined dialog is logged";
+    // Each declined dialog is logged, the declined one first, the open one second.
+    std::vector<std::string> declined;
+    for (const auto& line : intercept::debug_lines())   // each after its time stamp
+        if (line.find("TQZ101E") != std::string::npos) declined.push_back(line.substr(line.find("TQZ101E")));
+    const auto line = [&](int refused) {
+        return "TQZ101E DIALOG(" + std::to_string(refused) + ") NOT OPENED, DIALOG(" + std::to_string(c.resource) + ") IS OPEN\n";
+    };
+    EXPECT_EQ(declined, (std::vector<std::string>{ line(c.resource), line(other.resource) }));
+    if (cockpit) {
+        const std::vector<uint8_t> state_after(host->state(), host->state() + host->state_size());
+        for (size_t i = 0; i < state_after.size(); i += 4)
+            EXPECT_EQ(*(const uint32_t*)&state_after[i], *(const uint32_t*)&state_before[i])
+                << "state offset " << i << " changed by an OK that changed nothing";
+    }
     if (c.command == 0x820a) {
         EXPECT_EQ(items_after, "2") << "the open dialog keeps its recent positions";
         EXPECT_NE(read_file(config_path()).find("Position.1=46.743332,8.110000,0.00,100.00"), std::string::npos)
@@ -403,12 +430,12 @@ TEST_P(Reentry, ACommandForADialogWhileOneIsOpenOpensNoSecond)
 }
 
 INSTANTIATE_TEST_SUITE_P(EachDialog, Reentry, ::testing::Values(
-    ReentryCase{ "go_to", 0x820a, "Go to exact location..." },
-    ReentryCase{ "select_flight", 0x8102, "Select Flight..." },
-    ReentryCase{ "save_flight", 0x8104, "Save Flight..." },
-    ReentryCase{ "options", 0x810e, "Kiv Rivuror Options..." },
-    ReentryCase{ "about", 0x810f, "About Kiv Rivuror..." },
-    ReentryCase{ "navigation_radios", 0x8113, "Navigation Radios" },
-    ReentryCase{ "communications_radio", 0x8114, "Communications Radios" },
-    ReentryCase{ "autopilot", 0x8115, "Autopilot" }),
+    ReentryCase{ "go_to", 0x820a, "Go to exact location...", 501 },
+    ReentryCase{ "select_flight", 0x8102, "Select Flight...", 301 },
+    ReentryCase{ "save_flight", 0x8104, "Save Flight...", 401 },
+    kOptions,
+    kAbout,
+    ReentryCase{ "navigation_radios", 0x8113, "Navigation Radios", 601 },
+    ReentryCase{ "communications_radio", 0x8114, "Communications Radios", 701 },
+    ReentryCase{ "autopilot", 0x8115, "Autopilot", 800 }),
     [](const ::testing::TestParamInfo<ReentryCase>& i) { return std::string(i.param.name); });

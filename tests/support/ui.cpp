@@ -148,7 +148,7 @@ static LPARAM key_data(int virtual_key, bool up)
 static LRESULT ask(HWND control, UINT message, WPARAM wp)
 {
     DWORD_PTR result = 0;
-    return SendMessageTimeoutA(control, message, wp, 0, SMTO_ABORTIFHUNG, 5000, &result) ? (LRESULT)result : 0;
+    return SendMessageTimeoutA(control, message, wp, 0, SMTO_ABORTIFHUNG, (UINT)scaled(5000), &result) ? (LRESULT)result : 0;
 }
 
 // The character a key gives, when the key reaches the control rather than the dialog: a keyboard's
