@@ -433,12 +433,20 @@ std::vector<HookProc> Host::hooks(uint32_t kind) const
     return it == hooks_.end() ? std::vector<HookProc>{} : it->second;
 }
 
+bool Host::in_module(HookProc proc) const { return (uintptr_t)proc >= module_base_ && (uintptr_t)proc < module_end_; }
+
+void Host::replace_hook(uint32_t kind, HookProc from, HookProc to)
+{
+    for (HookProc& p : hooks_[kind])
+        if (p == from) p = to;
+}
+
 size_t Host::module_hooks() const
 {
     size_t n = 0;
     for (const auto& k : hooks_)
         for (HookProc p : k.second)
-            if ((uintptr_t)p >= module_base_ && (uintptr_t)p < module_end_) ++n;
+            if (in_module(p)) ++n;
     return n;
 }
 

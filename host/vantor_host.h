@@ -72,6 +72,9 @@ public:
     void tick();   // reports a flight loaded since the last tick first, as the host's frame does
     std::vector<HookProc> hooks(uint32_t kind) const;
     size_t module_hooks() const;   // hooks whose procedure lies in the loaded module
+    bool in_module(HookProc proc) const;
+    // Puts `to` in the place of `from` among the hooks of a kind, keeping their order (measurements).
+    void replace_hook(uint32_t kind, HookProc from, HookProc to);
 
     // Journal.
     const std::vector<Call>& journal() const { return journal_; }

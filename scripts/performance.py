@@ -7,7 +7,6 @@ Usage: performance.py OUTPUT_DIR DLL PAGE
 import datetime
 import os
 import platform
-import re
 import subprocess
 import sys
 
@@ -16,8 +15,11 @@ out, dll, page = sys.argv[1:4]
 BENCHES = [
     ("tick_bench", "A host tick with the title-bar hook",
      "A host tick with the module's title-bar hook registered while the simulation clock's second has not changed, "
-     "against a tick with an empty hook. The empty hook is the floor: the host's own cost of calling a hook, which "
-     "no module can go below. The ratio tells what the module adds to every frame of a mission."),
+     "against the same tick in the same host state (the module loaded and started, a mission running, every hook "
+     "registered) with an empty hook in the title hook's place. That is the floor: the host's own cost of a frame "
+     "and of calling a hook, which no module can go below. The two are measured in alternating rounds; each is given "
+     "with the least, median and most of its rounds, so that a difference can be told from noise. The ratio of the "
+     "medians tells what the module adds to every frame of a mission."),
     ("flight_bench", "Select Flight, and the start-up pass",
      "Opening Select Flight with 1,024 and 4,096 flights until it is ready, against reading the same keys of the "
      "same files once with the system's profile functions, the least any catalogue of those files must do. Then "
@@ -79,9 +81,6 @@ for bench, title, what in BENCHES:
             continue
         with open(path) as f:
             text = f.read().strip()
-        ratios = [l.strip() for l in text.splitlines() if re.search(r"ratio", l)]
         lines += [f"{label}:", "", "```", text, "```", ""]
-        if ratios:
-            lines += ["Ratios: " + "; ".join(re.sub(r"\s+", " ", r) for r in ratios), ""]
 with open(page, "w") as f:
     f.write("\n".join(lines))
