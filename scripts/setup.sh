@@ -4,8 +4,8 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 need=(cmake ninja-build make g++ python3 g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix
       binutils-mingw-w64-i686 binutils-mingw-w64-x86-64 wine64 googletest python3-pefile
-      clang libclang-rt-14-dev)
-[ "${KIV_PICTURES:-0}" = 1 ] && need+=(xvfb imagemagick)
+      clang libclang-rt-14-dev cmark-gfm)
+[ "${KIV_PICTURES:-0}" = 1 ] && need+=(xvfb imagemagick chromium)
 SUDO=""; [ "$(id -u)" = 0 ] || SUDO="sudo"
 export DEBIAN_FRONTEND=noninteractive
 updated=0

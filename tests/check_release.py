@@ -1,10 +1,14 @@
 #!/usr/bin/env python3
 """Checks the pilot's download: its layout, the module in it (the 32-bit release build of this tree,
-with only the allowed imports and its version block), and that every other file is the one in docs/.
+with only the allowed imports and its version block), that every other file is the one in docs/, and
+that the guide's page shows every picture from the zip, has every heading of the guide, and links to
+nothing outside the zip.
 
 Usage: check_release.py ZIP DLL SOURCE_DIR
 """
+import html.parser
 import os
+import posixpath
 import re
 import subprocess
 import sys
@@ -25,8 +29,9 @@ def check(cond, what):
 
 PICTURES = ["select_flight", "save_flight", "goto", "autopilot", "nav_radios", "com_radios", "options", "about",
             "main_window"]
-EXPECTED = {"MODULES/Kiv_Weather.dll", "Kiv_Weather/pilots-guide.md", "Kiv_Weather/Kiv_Weather.cfg",
-            "Kiv_Weather/release-notes.md"} | {f"Kiv_Weather/pictures/{p}.png" for p in PICTURES}
+EXPECTED = {"readme.txt", "MODULES/Kiv_Weather.dll", "Kiv_Weather/pilots-guide.html", "Kiv_Weather/pilots-guide.md",
+            "Kiv_Weather/Kiv_Weather.cfg", "Kiv_Weather/release-notes.md"} | {f"Kiv_Weather/pictures/{p}.png" for p in PICTURES}
+MADE_HERE = {"readme.txt", "MODULES/Kiv_Weather.dll", "Kiv_Weather/pilots-guide.html"}   # not copies of docs/
 
 with zipfile.ZipFile(zip_path) as z:
     names = set(z.namelist())
@@ -69,7 +74,7 @@ with tempfile.TemporaryDirectory() as t:
 
 # Every other file as docs/ holds it; the guide shows only pictures that are in the zip.
 for name, data in files.items():
-    if name.startswith("MODULES/"):
+    if name in MADE_HERE:
         continue
     local = os.path.join(docs, os.path.basename(name))
     with open(local, "rb") as f:
@@ -78,6 +83,73 @@ guide = files.get("Kiv_Weather/pilots-guide.md", b"").decode("utf-8")
 for link in re.findall(r"\]\((pictures/[^)]+)\)", guide):
     check("Kiv_Weather/" + link in names, f"the guide shows {link}, which is not in the zip")
 check(len(re.findall(r"\]\((pictures/[^)]+)\)", guide)) >= len(PICTURES), "the guide does not show every picture")
+
+
+# The guide's page: every picture it shows is in the zip and every picture is shown; every heading of
+# the guide is a heading of the page; every link and source stays in the zip.
+class Page(html.parser.HTMLParser):
+    def __init__(self):
+        super().__init__(convert_charrefs=True)
+        self.images, self.links, self.headings, self.ids = [], [], [], set()
+        self._heading = None
+
+    def handle_starttag(self, tag, attrs):
+        a = dict(attrs)
+        if "id" in a:
+            self.ids.add(a["id"])
+        if tag == "img":
+            self.images.append(a.get("src", ""))
+        for attr in ("href", "src"):
+            if attr in a:
+                self.links.append(a[attr])
+        if re.fullmatch(r"h[1-6]", tag):
+            self._heading = ""
+
+    def handle_endtag(self, tag):
+        if re.fullmatch(r"h[1-6]", tag) and self._heading is not None:
+            self.headings.append(" ".join(self._heading.split()))
+            self._heading = None
+
+    def handle_data(self, data):
+        if self._heading is not None:
+            self._heading += data
+
+
+page = Page()
+page.feed(files.get("Kiv_Weather/pilots-guide.html", b"").decode("utf-8"))
+check(re.search(rb'<meta charset="utf-8">', files.get("Kiv_Weather/pilots-guide.html", b"")) is not None,
+      "the page does not say it is UTF-8")
+for src in page.images:
+    check("Kiv_Weather/" + posixpath.normpath(src) in names, f"the page shows {src}, which is not in the zip")
+check({posixpath.basename(s) for s in page.images} >= {p + ".png" for p in PICTURES},
+      f"the page does not show every picture: {sorted(page.images)}")
+for link in page.links:
+    if link.startswith("#"):
+        check(link[1:] in page.ids, f"the page links to {link}, which it does not have")
+        continue
+    leaves = re.match(r"[a-zA-Z][a-zA-Z0-9+.-]*:", link) or link.startswith("/") or link.startswith("\\")
+    target = posixpath.normpath(posixpath.join("Kiv_Weather", link.split("#")[0]))
+    check(not leaves and target in names, f"the page links to {link}, outside the zip")
+
+
+def plain(markdown_heading):
+    # Code marks and emphasis go; an underscore inside a word (Kiv_Weather) is the word's own.
+    text = re.sub(r"`|\*+|(?<!\w)_+|_+(?!\w)", "", markdown_heading)
+    return " ".join(text.split())
+
+
+outside_code = re.sub(r"^```.*?^```", "", guide, flags=re.M | re.S)   # a "#" line in a code block is none
+guide_headings = [plain(h) for h in re.findall(r"^#{1,6} +(.+?) *#*$", outside_code, re.M)]
+check(guide_headings != [], "the guide has no headings")
+for heading in guide_headings:
+    check(heading in page.headings, f"the guide's heading \"{heading}\" is no heading of the page")
+
+# readme.txt, read in Notepad: Windows line ends, where the module goes, and the page to open.
+readme = files.get("readme.txt", b"").decode("ascii")
+check("\r\n" in readme and "\n" not in readme.replace("\r\n", ""), "readme.txt has other line ends than Windows'")
+for must in ("MODULES\\Kiv_Weather.dll", "Kiv_Weather\\pilots-guide.html"):
+    check(must in readme, f"readme.txt does not name {must}")
+
 # The sample configuration: comments on their own lines only (the module would read a comment after a
 # value as part of it), and every key the module reads.
 cfg = files.get("Kiv_Weather/Kiv_Weather.cfg", b"").decode("ascii")
