@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Renders each dialog of the module in a real window (Xvfb, Wine's X11 driver, a Wine virtual desktop
-# for window frames) and writes PNG pictures into docs/. Assumes scripts/build.sh has run.
+# for window frames) and writes PNG pictures into docs/; then the pilot's guide as the download's page
+# shows it in a browser (headless Chromium, no network) into docs/guide_page.png. Assumes
+# scripts/build.sh has run.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 export KIV_WINE_ROOT="$top/build/pictures"
@@ -24,7 +26,23 @@ cat "$KIV_WINE_ROOT/pictures.log" | tr -d '\r' | grep -v '^$' || true
 for bmp in "$out"/*.bmp; do
   [ -e "$bmp" ] || { echo "no pictures were made" >&2; exit 1; }
   name=$(basename "$bmp" .bmp)
-  convert "$bmp" "$top/docs/$name.png"
+  convert "$bmp" -strip "$top/docs/$name.png"   # no date chunks: the same window gives the same bytes
   echo "docs/$name.png"
 done
 rm -rf "$out"
+
+# The download made again with these pictures, unpacked, and its guide page rendered as a pilot's
+# browser shows it: its top, 1024 pixels wide. Chromium gets a profile of its own and no network:
+# every host name it might look up resolves to nothing.
+cmake --build --preset windows-x86 --target release >/dev/null
+zip=$(ls "$top"/build/windows-x86/release/Kiv_Weather-*.zip)
+page=$(mktemp -d)
+trap 'kiv_wine_stop; kill $xvfb 2>/dev/null || true; rm -rf "$page"' EXIT
+python3 -c 'import sys, zipfile; zipfile.ZipFile(sys.argv[1]).extractall(sys.argv[2])' "$zip" "$page/unpacked"
+chromium --headless --no-sandbox --disable-gpu --no-first-run --disable-background-networking \
+  --disable-component-update --disable-sync --disable-quic --host-resolver-rules="MAP * ~NOTFOUND" \
+  --user-data-dir="$page/profile" --hide-scrollbars --window-size=1024,1400 \
+  --screenshot="$top/docs/guide_page.png" "file://$page/unpacked/Kiv_Weather/pilots-guide.html" \
+  >"$KIV_WINE_ROOT/chromium.log" 2>&1 || { cat "$KIV_WINE_ROOT/chromium.log"; exit 1; }
+[ -s "$top/docs/guide_page.png" ] || { echo "Chromium wrote no picture of the guide page" >&2; exit 1; }
+echo "docs/guide_page.png"
