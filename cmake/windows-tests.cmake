@@ -194,6 +194,7 @@ if(KIV_32BIT)
     set(KIV_RELEASE_DOCS ${CMAKE_SOURCE_DIR}/docs/pilots-guide.md ${CMAKE_SOURCE_DIR}/docs/Kiv_Weather.cfg
         ${CMAKE_SOURCE_DIR}/docs/release-notes.md)
     file(GLOB KIV_RELEASE_PICTURES ${CMAKE_SOURCE_DIR}/docs/*.png)
+    list(REMOVE_ITEM KIV_RELEASE_PICTURES ${CMAKE_SOURCE_DIR}/docs/guide_page.png)   # made from the zip, not in it
     set(KIV_RELEASE_ZIP ${CMAKE_BINARY_DIR}/release/Kiv_Weather-7.5.7.3067.zip)
     find_program(KIV_PYTHON NAMES python3 PATHS /usr/bin NO_DEFAULT_PATH REQUIRED)
     add_custom_command(OUTPUT ${KIV_RELEASE_ZIP}

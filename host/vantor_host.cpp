@@ -435,10 +435,12 @@ std::vector<HookProc> Host::hooks(uint32_t kind) const
 
 bool Host::in_module(HookProc proc) const { return (uintptr_t)proc >= module_base_ && (uintptr_t)proc < module_end_; }
 
-void Host::replace_hook(uint32_t kind, HookProc from, HookProc to)
+size_t Host::replace_hook(uint32_t kind, HookProc from, HookProc to)
 {
+    size_t n = 0;
     for (HookProc& p : hooks_[kind])
-        if (p == from) p = to;
+        if (p == from) p = to, ++n;
+    return n;
 }
 
 size_t Host::module_hooks() const

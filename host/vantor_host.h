@@ -73,8 +73,9 @@ public:
     std::vector<HookProc> hooks(uint32_t kind) const;
     size_t module_hooks() const;   // hooks whose procedure lies in the loaded module
     bool in_module(HookProc proc) const;
-    // Puts `to` in the place of `from` among the hooks of a kind, keeping their order (measurements).
-    void replace_hook(uint32_t kind, HookProc from, HookProc to);
+    // Puts `to` in the place of `from` among the hooks of a kind, keeping their order (measurements);
+    // returns how many it replaced.
+    size_t replace_hook(uint32_t kind, HookProc from, HookProc to);
 
     // Journal.
     const std::vector<Call>& journal() const { return journal_; }

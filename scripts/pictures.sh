@@ -26,21 +26,24 @@ cat "$KIV_WINE_ROOT/pictures.log" | tr -d '\r' | grep -v '^$' || true
 for bmp in "$out"/*.bmp; do
   [ -e "$bmp" ] || { echo "no pictures were made" >&2; exit 1; }
   name=$(basename "$bmp" .bmp)
-  convert "$bmp" -strip "$top/docs/$name.png"   # no date chunks: the same window gives the same bytes
+  convert "$bmp" -strip "$top/docs/$name.png"   # no date chunks: a picture changes only with its window
   echo "docs/$name.png"
 done
 rm -rf "$out"
 
 # The download made again with these pictures, unpacked, and its guide page rendered as a pilot's
 # browser shows it: its top, 1024 pixels wide. Chromium gets a profile of its own and no network:
-# every host name it might look up resolves to nothing.
+# every host name it might look up resolves to nothing, and anything else goes to a proxy that is not
+# there.
 cmake --build --preset windows-x86 --target release >/dev/null
-zip=$(ls "$top"/build/windows-x86/release/Kiv_Weather-*.zip)
+zip=$(ls -t "$top"/build/windows-x86/release/Kiv_Weather-*.zip | head -n 1)   # the one just built
 page=$(mktemp -d)
 trap 'kiv_wine_stop; kill $xvfb 2>/dev/null || true; rm -rf "$page"' EXIT
+rm -f "$top/docs/guide_page.png"   # so that a picture found afterwards is this run's
 python3 -c 'import sys, zipfile; zipfile.ZipFile(sys.argv[1]).extractall(sys.argv[2])' "$zip" "$page/unpacked"
 chromium --headless --no-sandbox --disable-gpu --no-first-run --disable-background-networking \
   --disable-component-update --disable-sync --disable-quic --host-resolver-rules="MAP * ~NOTFOUND" \
+  --proxy-server=127.0.0.1:9 --proxy-bypass-list="<-loopback>" \
   --user-data-dir="$page/profile" --hide-scrollbars --window-size=1024,1400 \
   --screenshot="$top/docs/guide_page.png" "file://$page/unpacked/Kiv_Weather/pilots-guide.html" \
   >"$KIV_WINE_ROOT/chromium.log" 2>&1 || { cat "$KIV_WINE_ROOT/chromium.log"; exit 1; }

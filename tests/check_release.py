@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Checks the pilot's download: its layout, the module in it (the 32-bit release build of this tree,
 with only the allowed imports and its version block), that every other file is the one in docs/, and
-that the guide's page shows every picture from the zip, has every heading of the guide, and links to
-nothing outside the zip.
+that the guide's page shows every picture from the zip, has the guide's headings in order and its
+tables, lost nothing as raw HTML, and reaches nothing outside the zip.
 
 Usage: check_release.py ZIP DLL SOURCE_DIR
 """
@@ -10,9 +10,11 @@ import html.parser
 import os
 import posixpath
 import re
+import shutil
 import subprocess
 import sys
 import tempfile
+import xml.etree.ElementTree as ET
 import zipfile
 
 import pefile
@@ -85,12 +87,12 @@ for link in re.findall(r"\]\((pictures/[^)]+)\)", guide):
 check(len(re.findall(r"\]\((pictures/[^)]+)\)", guide)) >= len(PICTURES), "the guide does not show every picture")
 
 
-# The guide's page: every picture it shows is in the zip and every picture is shown; every heading of
-# the guide is a heading of the page; every link and source stays in the zip.
+# The guide's page: every picture it shows is in the zip and every picture is shown; every link and
+# source stays in the zip.
 class Page(html.parser.HTMLParser):
     def __init__(self):
         super().__init__(convert_charrefs=True)
-        self.images, self.links, self.headings, self.ids = [], [], [], set()
+        self.images, self.links, self.headings, self.ids, self.tables = [], [], [], set(), 0
         self._heading = None
 
     def handle_starttag(self, tag, attrs):
@@ -99,9 +101,13 @@ class Page(html.parser.HTMLParser):
             self.ids.add(a["id"])
         if tag == "img":
             self.images.append(a.get("src", ""))
-        for attr in ("href", "src"):
+        if tag == "table":
+            self.tables += 1
+        for attr in ("href", "src", "data", "poster", "action", "formaction", "background"):
             if attr in a:
                 self.links.append(a[attr])
+        if "srcset" in a:
+            self.links += [c.split()[0] for c in a["srcset"].split(",") if c.split()]
         if re.fullmatch(r"h[1-6]", tag):
             self._heading = ""
 
@@ -116,7 +122,8 @@ class Page(html.parser.HTMLParser):
 
 
 page = Page()
-page.feed(files.get("Kiv_Weather/pilots-guide.html", b"").decode("utf-8"))
+page_text = files.get("Kiv_Weather/pilots-guide.html", b"").decode("utf-8")
+page.feed(page_text)
 check(re.search(rb'<meta charset="utf-8">', files.get("Kiv_Weather/pilots-guide.html", b"")) is not None,
       "the page does not say it is UTF-8")
 for src in page.images:
@@ -132,17 +139,29 @@ for link in page.links:
     check(not leaves and target in names, f"the page links to {link}, outside the zip")
 
 
-def plain(markdown_heading):
-    # Code marks and emphasis go; an underscore inside a word (Kiv_Weather) is the word's own.
-    text = re.sub(r"`|\*+|(?<!\w)_+|_+(?!\w)", "", markdown_heading)
-    return " ".join(text.split())
-
-
-outside_code = re.sub(r"^```.*?^```", "", guide, flags=re.M | re.S)   # a "#" line in a code block is none
-guide_headings = [plain(h) for h in re.findall(r"^#{1,6} +(.+?) *#*$", outside_code, re.M)]
-check(guide_headings != [], "the guide has no headings")
-for heading in guide_headings:
-    check(heading in page.headings, f"the guide's heading \"{heading}\" is no heading of the page")
+# The guide as the renderer parses it (its syntax tree, not a reading of our own): the page has its
+# headings in order and as many tables, and nothing of it was dropped as raw HTML, which the renderer
+# leaves out with no more than a comment.
+renderer = shutil.which("cmark-gfm")
+check(renderer is not None, "cmark-gfm is missing")
+if renderer:
+    tree = ET.fromstring(subprocess.run([renderer, "--to", "xml", "-e", "table"], input=guide.encode("utf-8"),
+                                        capture_output=True, check=True).stdout)
+    ns = "{http://commonmark.org/xml/1.0}"
+    def words(heading):   # the text of its inline nodes; a line break is a blank (the XML's own layout is none)
+        return " ".join("".join(" " if e.tag.endswith("break") else (e.text or "") for e in heading.iter()
+                                if e is not heading).split())
+    guide_headings = [words(h) for h in tree.iter(ns + "heading")]
+    check(len(guide_headings) > 10, f"the guide has {len(guide_headings)} headings")
+    missing = [h for h in guide_headings if h not in page.headings]
+    check(missing == [], f"the guide's headings {missing} are no headings of the page")
+    check(missing != [] or page.headings == guide_headings,
+          "the page's headings are not the guide's, in its order: " + repr(page.headings))
+    tables = len(list(tree.iter(ns + "table")))
+    check(page.tables == tables, f"the guide has {tables} tables, the page {page.tables}")
+check("raw HTML omitted" not in page_text, "the renderer left out raw HTML of the guide")
+# No resource from outside by way of the style sheet either.
+check(re.search(r"url\(|@import", page_text, re.I) is None, "the page's style sheet loads something")
 
 # readme.txt, read in Notepad: Windows line ends, where the module goes, and the page to open.
 readme = files.get("readme.txt", b"").decode("ascii")

@@ -42,22 +42,25 @@ int main(int argc, char** argv)
     if (!host.load((dir / "MODULES" / "Kiv_Weather.dll").string())) return 1;
     host.start();
     host.game_mode = 3;
+    // The module's title hook is the tick hook it registers when the mission starts.
+    const std::vector<vantor::HookProc> before = host.hooks(0x01);
     host.event(0x152, (uintptr_t)"bench");
     host.field<uint8_t>(570) = 30;
     host.tick();   // the first tick notes the second
-
-    // The module's tick hook during a mission: its title hook.
     vantor::HookProc title = nullptr;
     for (vantor::HookProc p : host.hooks(0x01))
-        if (host.in_module(p)) title = p;
+        if (host.in_module(p) && std::find(before.begin(), before.end(), p) == before.end()) title = p;
     if (!title) {
-        fprintf(stderr, "the module registered no tick hook\n");
+        fprintf(stderr, "the module registered no tick hook for the mission\n");
         return 1;
     }
     std::vector<double> module_ns, floor_ns;
     for (int round = 0; round < rounds; ++round) {
         module_ns.push_back(ns_per_tick(host, ticks));
-        host.replace_hook(0x01, title, empty_hook);
+        if (host.replace_hook(0x01, title, empty_hook) != 1) {
+            fprintf(stderr, "the title hook is no longer registered once\n");
+            return 1;
+        }
         floor_ns.push_back(ns_per_tick(host, ticks));
         host.replace_hook(0x01, empty_hook, title);
     }
