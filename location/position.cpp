@@ -227,6 +227,20 @@ int __xyzzy_normalize_string(const char* source, char* output, size_t size)
     return sign;
 }
 
+const char* kiv_coordinate_word(const char* text, char* word)
+{
+    while (*text == ' ')
+        ++text;
+    if (!*text)
+        return nullptr;
+    const char* end = text;
+    while (*end && *end != ' ')
+        ++end;
+    memcpy(word, text, (size_t)(end - text));
+    word[end - text] = 0;
+    return end;
+}
+
 int __xyzzy_latlonstringtodouble(const char* text, double max_degrees, double* result)
 {
     if (!result) {
@@ -243,21 +257,11 @@ int __xyzzy_latlonstringtodouble(const char* text, double max_degrees, double* r
 
     float parts[3] = { 0, 0, 0 };
     int count = 0;
-    char* p = work;
-    while (count < 3) {
-        while (*p == ' ')
-            ++p;
-        if (!*p)
-            break;
-        char* end = p;
-        while (*end && *end != ' ')
-            ++end;
-        char token[COORD_TEXT_CHARS];
-        memcpy(token, p, (size_t)(end - p));
-        token[end - p] = 0;
+    const char* p = work;
+    char token[COORD_TEXT_CHARS];
+    while (count < 3 && (p = kiv_coordinate_word(p, token)) != nullptr) {
         sscanf(token, "%f", &parts[count]);
         ++count;
-        p = end;
     }
     float degrees = parts[0], minutes = parts[1], seconds = parts[2];
     if (!(degrees >= 0 && degrees <= max_degrees && minutes >= 0 && minutes <= 60 && seconds >= 0 && seconds <= 60)) {

@@ -33,3 +33,7 @@ int __x_latstringtodouble(const char* text, double* result);
 int __x_lonstringtodouble(const char* text, double* result);
 int __xyzzy_latlonstringtodouble(const char* text, double max_degrees, double* result);
 int __xyzzy_normalize_string(const char* source, char* output, size_t size);
+// The next word of a normalized coordinate text (words stand between blanks), copied into `word` of
+// COORD_TEXT_CHARS bytes; returns where the text goes on after it, or null when no word is left.
+// The reading above and the go-to dialog's check of its numbers take the words alike through it.
+const char* kiv_coordinate_word(const char* text, char* word);

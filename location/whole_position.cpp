@@ -390,15 +390,9 @@ int kiv_one_coordinate_uses_every_number(const char* text)
     // The words as the reading takes them: the first three are read as numbers, the rest not at all.
     int index = 0;
     bool fraction_before = false;
-    for (const char* p = work; *p;) {
-        while (*p == ' ') ++p;
-        if (!*p) break;
-        const char* end = p;
-        while (*end && *end != ' ') ++end;
-        char token[COORD_TEXT_CHARS];
-        const size_t len = (size_t)(end - p);
-        memcpy(token, p, len);
-        token[len] = 0;
+    char token[COORD_TEXT_CHARS];
+    for (const char* p = work; (p = kiv_coordinate_word(p, token)) != nullptr;) {
+        const size_t len = strlen(token);
         size_t used = 0;
         if (index < 3) {
             float value;
@@ -412,7 +406,6 @@ int kiv_one_coordinate_uses_every_number(const char* text)
         for (size_t i = used; i < len; ++i)
             if (is_digit((unsigned char)token[i])) return 0;
         ++index;
-        p = end;
     }
     return 1;
 }
