@@ -156,8 +156,10 @@ static void op_model_view(uint32_t operation, const uint8_t* record, HWND contro
         if (!record || it == h->model_views.end()) return;
         it->second.record = record;
         it->second.angle = (it->second.angle + 6) % 360;
+        const int draws = h->model_draws;
         InvalidateRect(it->first, NULL, FALSE);
         UpdateWindow(it->first);
+        if (h->model_draws > draws) ++h->model_steps_drawn;
         break;
     }
     }

@@ -168,6 +168,7 @@ public:
     HWND model_control = nullptr;          // the control in use: animation steps go to it
     int model_steps = 0;                   // animation steps asked for
     int model_draws = 0;                   // pictures drawn with an aircraft in them
+    int model_steps_drawn = 0;             // steps whose picture was drawn before the step returned
     void draw_model(HWND control, HDC dc);
 
     // The situational options' words 1 and 2 toggle; the padlock's state; the host's procedure for the

@@ -4,6 +4,7 @@
 #include "ui.h"
 #include "dialog_layout.h"
 #include "resources/resource.h"
+#include <atomic>
 #include <functional>
 #include <string.h>
 
@@ -126,33 +127,81 @@ TEST_F(About, RandomNeverShowsTheSameAircraftTwiceInARow)
     EXPECT_EQ(style(), "0") << "Random chosen, closed with Ok";
 }
 
+// The About box's animation timer, as the module sets it, and its ticks as the dialog's thread takes
+// them. Each tick is counted when the thread takes it from its queue, before it is dispatched, so the
+// ticks before it have been dispatched in full: the host's counts read there are those of exactly
+// that many ticks, whatever the machine's speed.
 static UINT g_timer_period;
+static HWND g_timer_window;
+static UINT_PTR g_timer_id;
 static UINT_PTR WINAPI recording_SetTimer(HWND window, UINT_PTR id, UINT period, TIMERPROC procedure)
 {
     g_timer_period = period;
+    g_timer_window = window;
+    g_timer_id = id;
     return SetTimer(window, id, period, procedure);
 }
 
+struct TickCount {
+    int ticks = 0;   // ticks dispatched in full
+    int steps = 0;   // the host's animation steps then
+    int drawn = 0;   // ... and those of them drawn before they returned
+};
+static std::atomic<int> g_ticks_taken;
+static TickCount g_at_last_tick;
+static vantor::Host* g_counted_host;
+static LRESULT CALLBACK count_ticks(int code, WPARAM removed, LPARAM message)
+{
+    const MSG* m = (const MSG*)message;
+    if (code == HC_ACTION && removed == PM_REMOVE && m->message == WM_TIMER && m->hwnd == g_timer_window &&
+        m->wParam == g_timer_id && g_counted_host) {
+        g_at_last_tick = { g_ticks_taken.load(), g_counted_host->model_steps, g_counted_host->model_steps_drawn };
+        ++g_ticks_taken;
+    }
+    return CallNextHookEx(NULL, code, removed, message);
+}
+
+// Counts the About box's timer ticks on this thread (the dialog's) while it lives.
+class TickCounter {
+public:
+    explicit TickCounter(vantor::Host* host)
+    {
+        g_timer_window = NULL;
+        g_ticks_taken = 0;
+        g_at_last_tick = {};
+        g_counted_host = host;
+        hook_ = SetWindowsHookExA(WH_GETMESSAGE, count_ticks, NULL, GetCurrentThreadId());
+    }
+    ~TickCounter()
+    {
+        UnhookWindowsHookEx(hook_);
+        g_counted_host = nullptr;
+    }
+    bool hooked() const { return hook_ != NULL; }
+
+private:
+    HHOOK hook_;
+};
+
+// Each tick of the timer turns the model one step, and each step is drawn; counted in ticks taken,
+// not in time, so that a slow or loaded machine, which takes fewer ticks, counts as well.
 TEST_F(About, TheModelTurnsOneStepEveryTimerTick)
 {
     start_with_menu();
     g_timer_period = 0;
     ASSERT_TRUE(intercept::patch_import(host->module(), "user32.dll", "SetTimer", (void*)&recording_SetTimer));
-    int draws_before = 0, draws_after = 0;
+    TickCounter counter(host.get());
+    ASSERT_TRUE(counter.hooked());
     about([&](ui::Window& d) {
-        draws_before = host->model_draws;
-        ui::until([&] { return host->model_steps >= 5; }, "five animation steps");
-        draws_after = host->model_draws;
+        ui::until([&] { return g_ticks_taken >= 6; }, "six timer ticks");
         d.escape();
     });
-    int steps = 0;
+    const TickCount at = g_at_last_tick;
+    EXPECT_GE(at.ticks, 5);
+    EXPECT_EQ(at.steps, at.ticks) << "one animation step for every tick";
+    EXPECT_EQ(at.drawn, at.steps) << "every step drawn with the aircraft";
     for (const auto& c : host->calls("host_model_view"))
-        if (c.args[0] == 3) {
-            ++steps;
-            EXPECT_EQ(c.args[2], 0u) << "a step names the record, not the control";
-        }
-    EXPECT_GE(steps, 5);
-    EXPECT_GE(draws_after - draws_before, 5);
+        if (c.args[0] == 3) EXPECT_EQ(c.args[2], 0u) << "a step names the record, not the control";
     EXPECT_EQ(g_timer_period, 50u) << "milliseconds between steps";
 }
 
@@ -201,10 +250,12 @@ TEST_F(About, AnEmptyListShowsNothingAndNextDoesNothing)
     start_with_menu();
     host->aircraft.clear();
     std::string title = "?", after = "?";
+    ASSERT_TRUE(intercept::patch_import(host->module(), "user32.dll", "SetTimer", (void*)&recording_SetTimer));
+    TickCounter counter(host.get());
     about([&](ui::Window& d) {
         title = d.text(IDC_ABOUT_TITLE);
         after = next(d);
-        Sleep(150);   // timer ticks come and go
+        ui::until([&] { return g_ticks_taken >= 3; }, "timer ticks to come and go");
         d.escape();
     });
     EXPECT_EQ(title, "");
