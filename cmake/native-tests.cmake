@@ -33,3 +33,9 @@ endforeach()
 # reports as a run of one process per case.
 find_program(KIV_PYTHON NAMES python3 PATHS /usr/bin NO_DEFAULT_PATH REQUIRED)
 add_test(NAME runner.whole_program_results COMMAND ${KIV_PYTHON} ${CMAKE_SOURCE_DIR}/tests/whole_program_results_test.py)
+
+# The run's own machinery: a missing test program, a run without results and too many restarts turn
+# it red by name; the probe of 32-bit code answers "cannot run" for a child that never comes back.
+add_test(NAME runner.machinery COMMAND ${KIV_PYTHON} ${CMAKE_SOURCE_DIR}/tests/run_machinery_test.py)
+add_test(NAME machine.the_probe_answers_cannot_run_for_a_child_that_dies
+         COMMAND ${KIV_PYTHON} ${CMAKE_SOURCE_DIR}/tests/probe_test.py)

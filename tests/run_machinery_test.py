@@ -1,0 +1,120 @@
+#!/usr/bin/env python3
+"""The test run's own machinery turns red for what it must: a test program that is missing or never
+starts, a run without results, more restarts than a few; and it says so by name.
+
+scripts/ctest-tree.sh runs a small tree of its own here (KIV_TREE, the native preset, so no Wine),
+and scripts/test-summary.py reads JUnit files written as ctest writes them."""
+import os
+import subprocess
+import tempfile
+import textwrap
+import unittest
+
+TOP = os.path.abspath(os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+SCRIPTS = os.path.join(TOP, "scripts")
+
+
+def summary(*runs):
+    """scripts/test-summary.py on (name, JUnit file) pairs: its status and output."""
+    args = [a for run in runs for a in run]
+    done = subprocess.run(["python3", os.path.join(SCRIPTS, "test-summary.py"), *args], capture_output=True, text=True)
+    return done.returncode, done.stdout + done.stderr
+
+
+def junit(folder, cases, restarts=()):
+    """Writes results.xml (and restarts.log) into folder, as ctest writes them; returns its path.
+    cases: (name, status, output, skipped message or None)."""
+    rows = []
+    for name, status, output, skipped in cases:
+        skip = f'<skipped message="{skipped}"/>' if skipped is not None else ""
+        rows.append(f'<testcase name="{name}" classname="{name}" time="0.1" status="{status}">{skip}'
+                    f"<system-out>{output}</system-out></testcase>")
+    path = os.path.join(folder, "results.xml")
+    with open(path, "w") as f:
+        f.write('<?xml version="1.0" encoding="UTF-8"?>\n<testsuite name="(empty)" tests="%d">%s</testsuite>\n'
+                % (len(cases), "".join(rows)))
+    if restarts:
+        with open(os.path.join(folder, "restarts.log"), "w") as f:
+            f.writelines(f"{program}\tstatus 1; Wine said: nothing\n" for program in restarts)
+    return path
+
+
+PASSED = ("Frame.Loads", "run", "[       OK ] Frame.Loads", None)
+SKIPPED = ("Goto.Scroll", "notrun", "goto_test.cpp:116: Skipped\nneeds the dropped list's window", "SKIP_REGULAR_EXPRESSION_MATCHED")
+NO_KERNEL32 = "wine: could not load kernel32.dll, status c0000135"
+
+
+class CtestTree(unittest.TestCase):
+    """A tree whose one test program was never built: ctest-tree.sh and the summary are red and name it."""
+
+    def test_a_missing_program_turns_the_tree_and_the_summary_red(self):
+        with tempfile.TemporaryDirectory() as tree:
+            with open(os.path.join(tree, "CTestTestfile.cmake"), "w") as f:
+                f.write(textwrap.dedent(f"""\
+                    add_test(frame_tests "{tree}/frame_tests.exe")
+                    add_test(passes "/bin/true")
+                    """))
+            env = dict(os.environ, KIV_TREE=tree, KIV_TIME_SCALE="1")
+            done = subprocess.run([os.path.join(SCRIPTS, "ctest-tree.sh"), "native"], env=env, capture_output=True, text=True)
+            self.assertNotEqual(done.returncode, 0, done.stdout)
+            self.assertIn("frame_tests", done.stdout)
+            status, said = summary(("native run", os.path.join(tree, "results.xml")))
+            self.assertEqual(status, 1, said)
+            self.assertIn("NEVER RAN frame_tests (Unable to find executable", said)
+            self.assertIn("1 never ran", said)
+
+
+class Summary(unittest.TestCase):
+    def test_a_run_without_results_is_red_and_named(self):
+        with tempfile.TemporaryDirectory() as folder:
+            ok = junit(folder, [PASSED])
+            status, said = summary(("64-bit run", ok), ("32-bit run", os.path.join(folder, "missing", "results.xml")))
+        self.assertEqual(status, 1, said)
+        self.assertIn("32-bit run: no results", said)
+
+    def test_red_or_green_by_what_the_run_holds(self):
+        # (what, cases, restarts, red, words the summary must say)
+        table = [
+            ("all passed", [PASSED], (), False, ["1 tests, 1 passed, 0 failed, 0 skipped"]),
+            ("a skip of GoogleTest's, with its reason", [PASSED, SKIPPED], (), False,
+             ["1 skipped", "skipped, needs the dropped list's window:", "Goto.Scroll"]),
+            ("a test that failed", [PASSED, ("Goto.Paste", "fail", "goto_test.cpp:9: Failure", None)], (), True,
+             ["FAILED Goto.Paste"]),
+            ("a test that never ran: ctest says skipped, GoogleTest gave no reason",
+             [PASSED, ("hard_tests", "notrun", "Unable to find executable: hard_tests.exe", "Unable to find executable")],
+             (), True, ["NEVER RAN hard_tests (Unable to find executable: hard_tests.exe)"]),
+            ("three programs started twice, which is luck", [PASSED], ("a.exe", "b.exe", "c.exe"), False,
+             ["3 started twice", "started twice: a.exe (status 1; Wine said: nothing)", "started twice: c.exe"]),
+            ("four programs started twice, which is a fault", [PASSED], ("a.exe", "b.exe", "c.exe", "d.exe"), True,
+             ["4 started twice", "more than 3 programs of this run had to be started twice"]),
+        ]
+        for what, cases, restarts, red, words in table:
+            with self.subTest(what), tempfile.TemporaryDirectory() as folder:
+                status, said = summary(("32-bit run", junit(folder, cases, restarts)))
+                self.assertEqual(status, 1 if red else 0, said)
+                for w in words:
+                    self.assertIn(w, said)
+
+    def test_a_run_whose_tests_all_failed_alike_says_the_cause_once(self):
+        alike = [(f"{p}_tests", "fail", f"{NO_KERNEL32}\n", None) for p in ("frame", "goto", "hard")]
+        with tempfile.TemporaryDirectory() as folder:
+            status, said = summary(("32-bit run", junit(folder, alike)))
+        self.assertEqual(status, 1, said)
+        self.assertIn(f"all 3 failed tests (every test of the run) failed alike; Wine said: {NO_KERNEL32}", said)
+        self.assertEqual(said.count(NO_KERNEL32), 1, said)
+        for p in ("frame", "goto", "hard"):
+            self.assertIn(f"FAILED {p}_tests", said)
+
+    def test_failures_of_their_own_are_each_named_with_what_wine_said(self):
+        mixed = [("goto_tests", "fail", "goto_test.cpp:9: Failure", None),
+                 ("frame_tests", "fail", f"{NO_KERNEL32}\n", None)]
+        with tempfile.TemporaryDirectory() as folder:
+            status, said = summary(("32-bit run", junit(folder, mixed)))
+        self.assertEqual(status, 1, said)
+        self.assertNotIn("alike", said)
+        self.assertIn("FAILED goto_tests\n", said)
+        self.assertIn(f"FAILED frame_tests (Wine said: {NO_KERNEL32})", said)
+
+
+if __name__ == "__main__":
+    unittest.main()
