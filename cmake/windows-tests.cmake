@@ -148,6 +148,18 @@ set_tests_properties(runner.a_case_past_its_time_limit_ends_its_program PROPERTI
     ENVIRONMENT KIV_CASE_TIME_LIMIT=2 TIMEOUT 600 WORKING_DIRECTORY ${BIN}
     PASS_REGULAR_EXPRESSION "\\[  TIMEOUT \\] CaseTimeLimit\\.AHangingCaseEndsTheProgram ran past its limit of 2 s")
 
+# A program that Wine cannot start is started once more, named, and the run is red; a program that
+# started and failed is never started again (scripts/wine-run, scripts/test-summary.py).
+find_program(KIV_PYTHON NAMES python3 PATHS /usr/bin NO_DEFAULT_PATH REQUIRED)
+if(KIV_32BIT)
+    set(KIV_TREE_NAME windows-x86)
+else()
+    set(KIV_TREE_NAME windows-x64)
+endif()
+add_test(NAME runner.a_program_wine_cannot_start_is_started_once_more_and_named
+         COMMAND ${KIV_PYTHON} ${CMAKE_SOURCE_DIR}/tests/wine_start_test.py ${KIV_TREE_NAME} ${BIN})
+set_tests_properties(runner.a_program_wine_cannot_start_is_started_once_more_and_named PROPERTIES TIMEOUT 1200)
+
 # Programs whose version resources decide whether the module agrees to load beside them.
 set(GATE_VERSIONS "7,50,0,0" "7,50,12,3" "7,49,0,0" "7,51,0,0" "8,50,0,0" "none")
 foreach(v ${GATE_VERSIONS})
@@ -196,7 +208,6 @@ if(KIV_32BIT)
     file(GLOB KIV_RELEASE_PICTURES ${CMAKE_SOURCE_DIR}/docs/*.png)
     list(REMOVE_ITEM KIV_RELEASE_PICTURES ${CMAKE_SOURCE_DIR}/docs/guide_page.png)   # made from the zip, not in it
     set(KIV_RELEASE_ZIP ${CMAKE_BINARY_DIR}/release/Kiv_Weather-7.5.7.3067.zip)
-    find_program(KIV_PYTHON NAMES python3 PATHS /usr/bin NO_DEFAULT_PATH REQUIRED)
     add_custom_command(OUTPUT ${KIV_RELEASE_ZIP}
         COMMAND ${KIV_PYTHON} ${CMAKE_SOURCE_DIR}/scripts/make_release.py $<TARGET_FILE:Kiv_Weather> ${CMAKE_SOURCE_DIR}
                 ${KIV_RELEASE_ZIP}

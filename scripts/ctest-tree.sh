@@ -9,14 +9,22 @@
 # KIV_WHOLE_PROGRAMS=1 runs each Windows test program's cases in one process (see
 # cmake/windows-tests.cmake); their results then come from the programs' own reports.
 # KIV_TIME_SCALE, how many times slower than usual this run is, stretches the tests' waits measured
-# in wall time; unset, it is measured here.
+# in wall time; unset, it is measured here. KIV_TREE names another tree folder than build/PRESET.
+#
+# Never silent for long: ctest's line for each test as it ends, in a run of whole programs a line
+# for each case as it ends (the programs write them into the tree's progress.log), and a line
+# whenever nothing else came for 30 s. Programs that Wine had to start twice (scripts/wine-run) are
+# listed in the tree's restarts.log, which the summary reads beside results.xml.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
+. "$top/scripts/progress.sh"
 preset=$1
 shift
-tree="$top/build/$preset"
+tree="${KIV_TREE:-$top/build/$preset}"
 results="$tree/results.xml"
 rm -f "$results"
+export KIV_RESTART_LOG="$tree/restarts.log"
+rm -f "$KIV_RESTART_LOG"
 
 if [ -z "${KIV_TIME_SCALE:-}" ]; then
   KIV_TIME_SCALE=$("$top/scripts/time-scale.sh")
@@ -46,8 +54,38 @@ if [ "${KIV_IN_EMULATED_MACHINE:-0}" = 1 ] && [ "$preset" != native ]; then
   in_memory=1
 fi
 
-status=0
-ctest --test-dir "$tree" --output-on-failure -j 2 --output-junit "$results" "$@" || status=$?
+# The test programs' cases are found (gtest's discovery, one Wine process per program) before the
+# run, so that this step too says how far it is.
+if [ "$whole" = 0 ] && [ "$preset" != native ]; then
+  rm -f "$tree/discovery.log"
+  echo "$preset: finding the cases of each test program"
+  kiv_progress --log "$tree/discovery.log" "finding the cases of the $preset test programs" ctest --test-dir "$tree" -N \
+    || { cat "$tree/discovery.log"; exit 1; }
+fi
+
+progress="$tree/progress.log"
+: >"$progress"
+if [ "$whole" = 1 ]; then
+  export KIV_PROGRESS_FILE="Z:${progress//\//\\}"
+fi
+set +e
+(
+  # What the programs say of their cases, as it is written.
+  tailer=""
+  if [ "$whole" = 1 ]; then
+    tail -n +1 -F "$progress" 2>/dev/null &
+    tailer=$!
+  fi
+  code=0
+  ctest --test-dir "$tree" --output-on-failure -j 2 --output-junit "$results" "$@" </dev/null 2>&1 || code=$?
+  if [ -n "$tailer" ]; then
+    sleep 1
+    kill "$tailer" 2>/dev/null || true
+  fi
+  exit "$code"
+) | kiv_watch "$preset tests"
+status=${PIPESTATUS[0]}
+set -e
 if [ "$whole" = 1 ] && [ -f "$results" ]; then
   python3 "$top/scripts/whole-program-results.py" "$results" "$tree/bin/whole-programs" || status=1
 fi

@@ -16,6 +16,7 @@
 # is stopped and the run fails.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd -P)
+. "$top/scripts/progress.sh"
 guest="$top/build/guest"
 mkdir -p "$guest"
 
@@ -97,7 +98,9 @@ cpus=${KIV_GUEST_CPUS:-$(nproc)}
 memory=${KIV_GUEST_MEMORY:-6G}
 limit=${KIV_GUEST_TIMEOUT:-3600}
 
-# The output of the guest's console, without the carriage returns its terminal adds.
+# The output of the guest's console, without the carriage returns its terminal adds, and a line
+# whenever it says nothing for 30 s.
+echo "emulated machine: starting ($cpus CPUs, $memory of memory, kernel $kver)"
 set +e
 timeout --foreground -k 10 "$limit" \
   qemu-system-x86_64 -nodefaults -no-user-config -machine q35 -accel tcg,thread=multi -cpu max,-smap \
@@ -108,7 +111,8 @@ timeout --foreground -k 10 "$limit" \
     -device virtio-9p-pci,fsdev=root,mount_tag=root \
     -fsdev local,id=work,path="$top",security_model=none,multidevs=remap \
     -device virtio-9p-pci,fsdev=work,mount_tag=work \
-    </dev/null 2>"$guest/qemu.log" | sed -u -e 's/\r$//' -e '/^\[ *[0-9.]*\] reboot: Power down$/d'
+    </dev/null 2>"$guest/qemu.log" | sed -u -e 's/\r$//' -e '/^\[ *[0-9.]*\] reboot: Power down$/d' \
+    | kiv_watch "emulated machine"
 qemu=${PIPESTATUS[0]}
 set -e
 if [ "$qemu" = 124 ] || [ "$qemu" = 137 ]; then

@@ -48,6 +48,7 @@ if [ "$rooted" = 1 ] && mount -t 9p -o "$options" work "$r$work"; then
   mount -t proc proc "$r/proc"
   mount -t sysfs sysfs "$r/sys"
   hostname kiv-guest
+  echo "emulated machine: up after $(cut -d' ' -f1 /proc/uptime) s; running the command"
   chroot "$r" /bin/bash "$job" </dev/null >/dev/console 2>&1
   status=$?
   echo "$status" >"$r$status_file"

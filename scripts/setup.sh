@@ -2,8 +2,16 @@
 # Installs what the build and the tests need, if it is missing. Quiet and idempotent.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
+. "$top/scripts/progress.sh"
+# wine64-preloader, which Debian only suggests, is not optional here: without it Wine's loader is an
+# ordinary program at 0x7d000000, and the kernels of these machines (6.x) put its heap anywhere in the
+# gigabyte above it, in the low 4 GB that Wine keeps for Windows code. Now and then (a few starts in
+# ten thousand, measured) the heap lies where Wine must map the shared user data (0x7ffe0000) or a
+# 32-bit program's own memory, and the program never starts ("failed to map the shared user data",
+# or "Application could not be started"). The preloader reserves those ranges before anything else
+# is mapped.
 need=(cmake ninja-build make g++ python3 g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix
-      binutils-mingw-w64-i686 binutils-mingw-w64-x86-64 wine64 googletest python3-pefile
+      binutils-mingw-w64-i686 binutils-mingw-w64-x86-64 wine64 wine64-preloader googletest python3-pefile
       clang libclang-rt-14-dev cmark-gfm)
 [ "${KIV_PICTURES:-0}" = 1 ] && need+=(xvfb imagemagick chromium)
 SUDO=""; [ "$(id -u)" = 0 ] || SUDO="sudo"
@@ -22,11 +30,22 @@ install() {
   [ ${#missing[@]} -gt 0 ] || return 0
   echo "setup: installing ${missing[*]}"
   if [ "$updated" = 0 ]; then
-    $SUDO apt-get update -qq >/dev/null
+    kiv_progress --log "$apt_log" "reading Debian's package lists" $SUDO apt-get update -qq
     updated=1
   fi
-  $SUDO apt-get install -y -qq "${options[@]}" "${missing[@]}" >/dev/null
+  KIV_PROGRESS_NOTE=installed_note kiv_progress --log "$apt_log" "installing ${#missing[@]} packages" \
+    $SUDO apt-get install -y -qq "${options[@]}" "${missing[@]}" \
+    || { cat "$apt_log" >&2; echo "setup: installing ${missing[*]} failed" >&2; return 1; }
+  echo "setup: installed ${missing[*]}"
 }
+# What apt is doing, as a note on a long installation.
+installed_note() {
+  local last
+  last=$(grep -aoE '(Unpacking|Setting up) [^ ]+' "$apt_log" 2>/dev/null | tail -n 1)
+  echo "${last:-downloading}"
+}
+mkdir -p "$top/build"
+apt_log="$top/build/apt.log"     # apt's own words, shown when it fails
 install "${need[@]}"
 
 # Where this machine cannot run 32-bit x86 code (or KIV_32BIT=emulated asks for it), 32-bit programs
@@ -45,13 +64,17 @@ if [ "$(cat "$wine32/.version" 2>/dev/null)" != "$version" ]; then
   echo "setup: fetching Wine's 32-bit Windows DLLs (libwine:i386 $version) into build/wine32"
   if ! dpkg --print-foreign-architectures | grep -qx i386; then
     $SUDO dpkg --add-architecture i386
-    $SUDO apt-get update -qq >/dev/null
+    kiv_progress --log "$apt_log" "reading Debian's package lists" $SUDO apt-get update -qq
   fi
   download=$(mktemp -d)
   trap 'rm -rf "$download"' EXIT
   # apt-get writes the package into the working folder; a stale package list is refreshed once.
-  fetch() { (cd "$download" && apt-get download -qq "libwine:i386=$version" >/dev/null 2>&1); }
-  fetch || { $SUDO apt-get update -qq >/dev/null; fetch; }
+  fetch() {
+    KIV_PROGRESS_NOTE=downloaded_note kiv_progress --log "$apt_log" "downloading libwine:i386 (about 95 MB)" \
+      bash -c 'cd "$1" && apt-get download -qq "libwine:i386=$2"' fetch "$download" "$version"
+  }
+  downloaded_note() { echo "$(du -sm "$download" /var/cache/apt/archives/partial 2>/dev/null | awk '{s += $1} END {print s + 0}') MB so far"; }
+  fetch || { kiv_progress --log "$apt_log" "reading Debian's package lists" $SUDO apt-get update -qq; fetch; }
   rm -rf "$wine32"
   mkdir -p "$wine32"
   dpkg-deb --fsys-tarfile "$download"/libwine_*_i386.deb | tar -x -C "$wine32" ./usr/lib/i386-linux-gnu/wine/i386-windows

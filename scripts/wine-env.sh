@@ -18,27 +18,77 @@ else
   unset WINEDLLPATH
 fi
 
-# Creates the prefix once and selects the display driver: Wine's null driver unless a real display is
-# wanted. Whatever the first boot started runs with the default driver, so everything is stopped
-# after the driver is chosen, before anything uses the prefix.
+. "$kiv_top/scripts/progress.sh"
+
+# What is missing from the prefix for it to be whole; nothing when it is. Every prefix needs the 64-bit
+# kernel32.dll in system32. The 32-bit tree's prefix also needs its 32-bit half: every 32-bit system
+# DLL whose 64-bit twin system32 holds must be in syswow64 (or, as twain_32.dll, in the Windows folder
+# itself). A first boot cut short, or run where 32-bit code cannot run, leaves syswow64 part filled
+# or empty, and every 32-bit program then fails with "could not load kernel32.dll".
+kiv_prefix_missing() {
+  local windows="$WINEPREFIX/drive_c/windows"
+  [ -f "$windows/system32/kernel32.dll" ] || { echo "system32/kernel32.dll"; return; }
+  [ "$KIV_PRESET" = windows-x86 ] || return 0
+  local builtins="$WINEDLLPATH/i386-windows" missing
+  [ -d "$builtins" ] || { echo "Wine's 32-bit DLLs ($builtins is missing; scripts/setup.sh fetches them)"; return; }
+  missing=$(comm -23 <(comm -12 <(ls "$builtins" | grep '\.dll$' | sort) <(ls "$windows/system32" | sort)) \
+                     <( (ls "$windows/syswow64" 2>/dev/null; ls "$windows") | sort -u))
+  [ -n "$missing" ] || return 0
+  echo "$(echo "$missing" | wc -l) 32-bit system DLLs in syswow64 ($(echo "$missing" | head -n 5 | tr '\n' ' ')...)"
+}
+
+# The number of files in the prefix's system folders, as a note on the progress of its first boot.
+kiv_prefix_note() {
+  local windows="$WINEPREFIX/drive_c/windows"
+  echo "system32 holds $(ls "$windows/system32" 2>/dev/null | wc -l) files, syswow64 $(ls "$windows/syswow64" 2>/dev/null | wc -l)"
+}
+
+# Makes the prefix once and selects the display driver: Wine's null driver unless a real display is
+# wanted. A prefix is ready only when it is whole (kiv_prefix_missing): one that is not, from a first
+# boot cut short or made where 32-bit code cannot run, is made again, with the reason said.
+#
+# Nothing here is killed or timed: Wine's first process gives up waiting for the first boot after
+# five minutes (which a loaded emulated machine can take), while the boot itself goes on, filling
+# syswow64. So every process of the boot is waited for (wineserver -w: the server ends once they all
+# have), however long it takes, and says how far it is every 30 s.
 kiv_wine_prefix() {
-  local want="${KIV_WINE_DISPLAY:-null}"
+  local want="${KIV_WINE_DISPLAY:-null}" log="$KIV_WINE_ROOT/wineboot.log" missing attempt
   if [ -f "$WINEPREFIX/.kiv-ready" ] && [ "$(cat "$WINEPREFIX/.kiv-ready")" = "$want, no debugger" ]; then
-    # A 32-bit prefix whose first boot ran where 32-bit code cannot run has an empty syswow64: its
-    # 32-bit half was never made. It is made again from the start.
-    if [ "$KIV_PRESET" != windows-x86 ] || [ -f "$WINEPREFIX/drive_c/windows/syswow64/kernel32.dll" ]; then
-      return
-    fi
-    echo "wine: the 32-bit prefix $WINEPREFIX has no 32-bit half (made where 32-bit code cannot run); making it again" >&2
-    "$WINESERVER" -k >/dev/null 2>&1 || true
-    rm -rf "$WINEPREFIX"
+    missing=$(kiv_prefix_missing)
+    [ -n "$missing" ] || return 0
+    echo "wine: the prefix $WINEPREFIX lacks $missing; making it again" >&2
   fi
-  mkdir -p "$WINEPREFIX"
-  "$WINE" wineboot -i </dev/null >>"$KIV_WINE_ROOT/wineboot.log" 2>&1 || true
+  if [ -d "$WINEPREFIX" ]; then             # left by a run that stopped while making it
+    "$WINESERVER" -k >/dev/null 2>&1 || true
+    "$WINESERVER" -w >/dev/null 2>&1 || true
+  fi
+  for attempt in 1 2; do
+    rm -rf "$WINEPREFIX"
+    mkdir -p "$WINEPREFIX"
+    echo "wine: making the Wine prefix of $KIV_PRESET ($WINEPREFIX)"
+    KIV_PROGRESS_NOTE=kiv_prefix_note kiv_progress "making the Wine prefix of $KIV_PRESET" \
+      kiv_wine_first_boot "$want" "$log" || true
+    missing=$(kiv_prefix_missing)
+    if [ -z "$missing" ]; then
+      echo "$want, no debugger" >"$WINEPREFIX/.kiv-ready"
+      echo "wine: the prefix of $KIV_PRESET is made ($(kiv_prefix_note))"
+      return 0
+    fi
+    echo "wine: the new prefix of $KIV_PRESET lacks $missing (see $log)" >&2
+  done
+  echo "wine: the prefix of $KIV_PRESET could not be made whole twice; the run stops here" >&2
+  return 1
+}
+
+# The first boot of a new prefix and its settings; returns once every process it started has ended.
+kiv_wine_first_boot() {
+  local want=$1 log=$2
+  "$WINE" wineboot -i </dev/null >>"$log" 2>&1 || true
+  "$WINESERVER" -w >/dev/null 2>&1 || true
   if [ "$want" = null ]; then
-    "$WINE" reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >>"$KIV_WINE_ROOT/wineboot.log" 2>&1
+    "$WINE" reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >>"$log" 2>&1
   else
-    "$WINE" reg delete 'HKCU\Software\Wine\Drivers' /v Graphics /f >>"$KIV_WINE_ROOT/wineboot.log" 2>&1 || true
+    "$WINE" reg delete 'HKCU\Software\Wine\Drivers' /v Graphics /f >>"$log" 2>&1 || true
   fi
   # A crashing program ends at once instead of waiting for a debugger: the debugger named is one
   # that does not exist. (Without a name Wine starts winedbg, which hangs on a 32-bit program.)
@@ -46,11 +96,10 @@ kiv_wine_prefix() {
   local key
   for key in 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' \
              'HKLM\Software\Wow6432Node\Microsoft\Windows NT\CurrentVersion\AeDebug'; do
-    "$WINE" reg add "$key" /v Debugger /d kiv-no-debugger /f >>"$KIV_WINE_ROOT/wineboot.log" 2>&1
+    "$WINE" reg add "$key" /v Debugger /d kiv-no-debugger /f >>"$log" 2>&1
   done
-  "$WINESERVER" -k >/dev/null 2>&1 || true
+  # Whatever the settings' session started ends before the prefix is used with them.
   "$WINESERVER" -w >/dev/null 2>&1 || true
-  echo "$want, no debugger" >"$WINEPREFIX/.kiv-ready"
 }
 
 # Keeps one wineserver, Wine's services and its desktop alive, with their output away from the
@@ -58,22 +107,44 @@ kiv_wine_prefix() {
 # it ends a few seconds after the last window closed, and every program that opens a window later
 # starts a desktop of its own that holds the program's output open for a second after it ended.
 # Returns once the keeper's window is made: a program started before that could start the desktop
-# itself, which would then hold that program's output open for the whole session.
+# itself, which would then hold that program's output open for the whole session. A keeper that ends
+# before its window is up (Wine could not start it) ends the set-up at once, with what Wine said.
 kiv_wine_start() {
   mkdir -p "$KIV_WINE_ROOT"
-  kiv_wine_prefix
+  kiv_wine_prefix || return 1
   "$WINESERVER" -p </dev/null >>"$KIV_WINE_ROOT/wineserver.log" 2>&1 || true
-  "$WINE" wineboot </dev/null >>"$KIV_WINE_ROOT/wineboot.log" 2>&1 || true
-  local keeper="$kiv_top/build/$KIV_PRESET/bin/desktop_keeper.exe" up="$KIV_WINE_ROOT/desktop.up" waited=0
-  if [ -f "$keeper" ]; then
-    rm -f "$up"
-    "$WINE" "$keeper" "Z:${up//\//\\}" </dev/null >>"$KIV_WINE_ROOT/wineserver.log" 2>&1 &
-    while [ ! -f "$up" ] && [ "$waited" -lt 6000 ]; do
-      sleep 0.1
-      waited=$((waited + 1))
-    done
-    [ -f "$up" ] || echo "wine: the desktop keeper did not come up within 10 minutes" >&2
+  kiv_progress --log "$KIV_WINE_ROOT/wineboot.log" "starting Wine's services for $KIV_PRESET" "$WINE" wineboot || true
+  local keeper="$kiv_top/build/$KIV_PRESET/bin/desktop_keeper.exe"
+  [ -f "$keeper" ] || return 0
+  if ! kiv_start_keeper "$keeper" "$KIV_WINE_ROOT/desktop.up"; then
+    kiv_wine_stop
+    return 1
   fi
+}
+
+# kiv_start_keeper PROGRAM FILE [LOG]: starts the desktop keeper PROGRAM, which makes FILE once its
+# window is up, and returns then; or returns 1 as soon as the keeper has ended without making it, with
+# what Wine said (into LOG, by default KIV_WINE_ROOT/desktop_keeper.log).
+kiv_start_keeper() {
+  local keeper=$1 up=$2 said=${3:-$KIV_WINE_ROOT/desktop_keeper.log} start=$SECONDS next=$((SECONDS + 30)) pid status
+  rm -f "$up"
+  "$WINE" "$keeper" "Z:${up//\//\\}" </dev/null >"$said" 2>&1 &
+  pid=$!
+  while [ ! -f "$up" ]; do
+    if ! kill -0 "$pid" 2>/dev/null; then
+      wait "$pid" && status=0 || status=$?
+      [ -f "$up" ] && return 0
+      echo "wine: the desktop keeper of $KIV_PRESET ended (status $status) before its window was up; Wine said:" >&2
+      sed 's/^/  /' "$said" >&2
+      [ -s "$said" ] || echo "  (nothing)" >&2
+      return 1
+    fi
+    if [ $SECONDS -ge $next ]; then
+      echo "  ... waiting for the desktop keeper of $KIV_PRESET: $((SECONDS - start)) s"
+      next=$((SECONDS + 30))
+    fi
+    sleep 0.1
+  done
 }
 
 kiv_wine_stop() {
@@ -83,6 +154,6 @@ kiv_wine_stop() {
 
 # Starts Wine for the calling script and stops it when the script exits.
 kiv_wine_session() {
-  kiv_wine_start
+  kiv_wine_start || exit 1
   trap kiv_wine_stop EXIT
 }

@@ -5,6 +5,11 @@
 // a program's cases run in one process (KIV_WHOLE_PROGRAMS), a case still running after 240 s
 // (stretched by KIV_TIME_SCALE; KIV_CASE_TIME_LIMIT sets other seconds, 0 none) ends the program with
 // a line that names it.
+//
+// Two files tell the scripts how a program fares (scripts/wine-run, scripts/ctest-tree.sh):
+// KIV_STARTED_FILE is made before anything else of the program runs, so that a program without it
+// was never started by Wine; KIV_PROGRESS_FILE, when set, gets a line as each case ends and one
+// with the program's counts as it ends, for a run whose programs each run all their cases at once.
 #include <gtest/gtest.h>
 #include <chrono>
 #include <cstdio>
@@ -16,6 +21,58 @@
 #include "ui.h"
 
 namespace {
+
+// Appends one line to the file named by the variable, if it is set: a line written at once, so that
+// programs writing into the same file at the same time do not cut into each other's lines.
+void append_line(const char* variable, const std::string& line)
+{
+    char path[MAX_PATH] = { 0 };
+    if (GetEnvironmentVariableA(variable, path, sizeof path) == 0) return;
+    HANDLE file = CreateFileA(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL, OPEN_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, NULL);
+    if (file == INVALID_HANDLE_VALUE) return;
+    DWORD written = 0;
+    WriteFile(file, line.data(), (DWORD)line.size(), &written, NULL);
+    CloseHandle(file);
+}
+
+// Before any other constructor of the program.
+__attribute__((constructor(101))) void say_started()
+{
+    append_line("KIV_STARTED_FILE", "");
+}
+
+// A line as each case ends and the program's counts at its end.
+class Progress : public ::testing::EmptyTestEventListener {
+public:
+    explicit Progress(const char* argv0)
+    {
+        program_ = argv0;
+        const size_t slash = program_.find_last_of("/\\");
+        if (slash != std::string::npos) program_ = program_.substr(slash + 1);
+        if (program_.size() > 4 && _stricmp(program_.c_str() + program_.size() - 4, ".exe") == 0)
+            program_.resize(program_.size() - 4);
+    }
+
+private:
+    void OnTestEnd(const ::testing::TestInfo& info) override
+    {
+        const auto* r = info.result();
+        const char* how = r->Skipped() ? "skipped" : r->Failed() ? "FAILED" : "passed";
+        append_line("KIV_PROGRESS_FILE", "  " + program_ + ": " + info.test_suite_name() + "." + info.name() + " " + how + " (" +
+                                             std::to_string(r->elapsed_time()) + " ms)\n");
+    }
+    void OnTestProgramEnd(const ::testing::UnitTest& u) override
+    {
+        append_line("KIV_PROGRESS_FILE", program_ + ": " + std::to_string(u.test_to_run_count()) + " cases, " +
+                                             std::to_string(u.successful_test_count()) + " passed, " +
+                                             std::to_string(u.failed_test_count()) + " failed, " +
+                                             std::to_string(u.skipped_test_count()) + " skipped (" +
+                                             std::to_string(u.elapsed_time() / 1000) + " s)\n");
+    }
+
+    std::string program_;
+};
 
 class CaseTimeLimit : public ::testing::EmptyTestEventListener {
 public:
@@ -95,5 +152,6 @@ int main(int argc, char** argv)
     const int seconds = set ? atoi(given) : 240 * ui::time_scale();
     if (seconds > 0)   // 0: no limit (the long soak)
         ::testing::UnitTest::GetInstance()->listeners().Append(new CaseTimeLimit(std::chrono::seconds(seconds)));
+    ::testing::UnitTest::GetInstance()->listeners().Append(new Progress(argv[0]));
     return RUN_ALL_TESTS();
 }
