@@ -32,6 +32,6 @@ for preset in windows-x86 windows-x64 native; do
     exit 1
   fi
   grep -E 'warning' "$log" || true
-  steps=$(grep -aoE '^\[[0-9]+/[0-9]+\]' "$log" | tail -n 1)
+  steps=$(grep -aoE '^\[[0-9]+/[0-9]+\]' "$log" | tail -n 1 || true)
   echo "build: $preset built ($((SECONDS - start)) s${steps:+, $steps steps})"
 done
