@@ -241,6 +241,20 @@ const char* kiv_coordinate_word(const char* text, char* word)
     return end;
 }
 
+size_t kiv_coordinate_number(const char* word, float* value)
+{
+    size_t end = 0, digits = 0;
+    if (word[end] == '+' || word[end] == '-') ++end;
+    for (; word[end] >= '0' && word[end] <= '9'; ++end) ++digits;
+    if (word[end] == '.')
+        for (++end; word[end] >= '0' && word[end] <= '9'; ++end) ++digits;
+    if (!digits) return 0;
+    char number[COORD_TEXT_CHARS];
+    memcpy(number, word, end);
+    number[end] = 0;
+    return sscanf(number, "%f", value) == 1 ? end : 0;
+}
+
 int __xyzzy_latlonstringtodouble(const char* text, double max_degrees, double* result)
 {
     if (!result) {
@@ -260,7 +274,7 @@ int __xyzzy_latlonstringtodouble(const char* text, double max_degrees, double* r
     const char* p = work;
     char token[COORD_TEXT_CHARS];
     while (count < 3 && (p = kiv_coordinate_word(p, token)) != nullptr) {
-        sscanf(token, "%f", &parts[count]);
+        kiv_coordinate_number(token, &parts[count]);
         ++count;
     }
     float degrees = parts[0], minutes = parts[1], seconds = parts[2];

@@ -37,3 +37,8 @@ int __xyzzy_normalize_string(const char* source, char* output, size_t size);
 // COORD_TEXT_CHARS bytes; returns where the text goes on after it, or null when no word is left.
 // The reading above and the go-to dialog's check of its numbers take the words alike through it.
 const char* kiv_coordinate_word(const char* text, char* word);
+// The number a word of such a text starts with, in plain decimals ("47", "-8.5", ".25"): stored in
+// `value`, and the count of characters it takes is returned; 0, and `value` untouched, when the word
+// does not start with one. Nothing else is a number here, whatever the C library's scanf reads (a
+// hexadecimal "0X1P4" is the number 0 and a word going on with "X1P4").
+size_t kiv_coordinate_number(const char* word, float* value);

@@ -396,10 +396,8 @@ int kiv_one_coordinate_uses_every_number(const char* text)
         size_t used = 0;
         if (index < 3) {
             float value;
-            int stopped = 0;
-            if (sscanf(token, "%f%n", &value, &stopped) == 1) {
+            if ((used = kiv_coordinate_number(token, &value)) > 0) {
                 if (fraction_before) return 0;
-                used = (size_t)stopped;
                 fraction_before = memchr(token, '.', used) != nullptr;
             }
         }

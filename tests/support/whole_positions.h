@@ -89,6 +89,8 @@ static const struct {
     { "a letter together with a sign", "N-47.5, E8.5", true },
     { "a decimal degree and whole minutes", "47.5 8", true },
     { "two decimal degrees joined by a minus sign, no blank", "47.4647-8.5492", true },
+    { "a hexadecimal number, which a C library's scanf reads as 16", "0x10", true },
+    { "a hexadecimal number with an exponent", "0x1p4 30", true },
 };
 
 // A text as a field holds it in the system's code page: UTF-8 characters of Latin-1 as their one
