@@ -248,11 +248,17 @@ size_t kiv_coordinate_number(const char* word, float* value)
     for (; word[end] >= '0' && word[end] <= '9'; ++end) ++digits;
     if (word[end] == '.')
         for (++end; word[end] >= '0' && word[end] <= '9'; ++end) ++digits;
-    if (!digits) return 0;
     char number[COORD_TEXT_CHARS];
+    if (!digits || end >= sizeof number) return 0;
     memcpy(number, word, end);
     number[end] = 0;
-    return sscanf(number, "%f", value) == 1 ? end : 0;
+    // The float as scanf makes it of these decimals, provided it takes them all (a C library whose
+    // decimal point is another character would stop short: then nothing here is a number).
+    float read = 0;
+    int taken = 0;
+    if (sscanf(number, "%f%n", &read, &taken) != 1 || (size_t)taken != end) return 0;
+    *value = read;
+    return end;
 }
 
 int __xyzzy_latlonstringtodouble(const char* text, double max_degrees, double* result)

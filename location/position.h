@@ -39,6 +39,7 @@ int __xyzzy_normalize_string(const char* source, char* output, size_t size);
 const char* kiv_coordinate_word(const char* text, char* word);
 // The number a word of such a text starts with, in plain decimals ("47", "-8.5", ".25"): stored in
 // `value`, and the count of characters it takes is returned; 0, and `value` untouched, when the word
-// does not start with one. Nothing else is a number here, whatever the C library's scanf reads (a
-// hexadecimal "0X1P4" is the number 0 and a word going on with "X1P4").
+// does not start with one. The word decides what is a number, not the C library's scanf, which may
+// read more (mingw-w64's reads a hexadecimal "0X1P4" as 16): here that is the number 0 and a word
+// going on with "X1P4".
 size_t kiv_coordinate_number(const char* word, float* value);

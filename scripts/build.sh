@@ -13,7 +13,7 @@ jobs=$(nproc)
 mkdir -p build
 # ninja's last step in the log being written: "[120/186] Building CXX object ... goto_test.cpp.obj"
 # is said as "[120/186] goto_test.cpp.obj".
-build_note() { grep -aE '^\[[0-9]+/[0-9]+\] ' "$log" 2>/dev/null | tail -n 1 | sed -E 's|^(\[[0-9]+/[0-9]+\]).* ([^ ]+)$|\1 \2|; s| [^ ]*/| |'; }
+build_note() { grep -aE '^\[[0-9]+/[0-9]+\] ' "$log" 2>/dev/null | tail -n 1 | sed -E 's|^(\[[0-9]+/[0-9]+\]).* ([^ ]+)$|\1 \2|; s| [^ ]*/| |' || true; }
 for preset in windows-x86 windows-x64 native; do
   # Configured each time, so that a tree made before a change of the presets takes it up.
   log="build/$preset.configure.log"

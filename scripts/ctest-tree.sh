@@ -24,7 +24,7 @@ tree="${KIV_TREE:-$top/build/$preset}"
 results="$tree/results.xml"
 rm -f "$results"
 export KIV_RESTART_LOG="$tree/restarts.log"
-rm -f "$KIV_RESTART_LOG"
+rm -rf "$KIV_RESTART_LOG" "$tree/wine-run"
 
 if [ -z "${KIV_TIME_SCALE:-}" ]; then
   KIV_TIME_SCALE=$("$top/scripts/time-scale.sh")
@@ -73,7 +73,7 @@ set +e
   # What the programs say of their cases, as it is written.
   tailer=""
   if [ "$whole" = 1 ]; then
-    tail -n +1 -F "$progress" 2>/dev/null &
+    tail -n +1 -F --pid=$$ "$progress" 2>/dev/null &
     tailer=$!
   fi
   code=0

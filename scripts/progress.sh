@@ -16,12 +16,19 @@ kiv_progress() {
   local what=$1
   shift
   local every=${KIV_PROGRESS_EVERY:-30} note=${KIV_PROGRESS_NOTE:-}
+  local caller=$BASHPID
   (
+    # The caller's -e and pipefail must not end the loop when a note has nothing to say.
+    set +e +o pipefail
     start=$SECONDS
     # The sleep holds none of the caller's descriptors: killed with the loop, it leaves no pipe open.
-    while sleep "$every" </dev/null >/dev/null 2>&1; do
+    # The loop also ends when its caller is gone (killed before it could stop the loop).
+    while sleep "$every" </dev/null >/dev/null 2>&1 && kill -0 "$caller" 2>/dev/null; do
       line="  ... $what: $((SECONDS - start)) s"
-      [ -n "$note" ] && line="$line; $("$note" 2>/dev/null)"
+      if [ -n "$note" ]; then
+        said=$("$note" 2>/dev/null)
+        [ -z "$said" ] || line="$line; $said"
+      fi
       echo "$line"
     done
   ) &

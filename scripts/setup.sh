@@ -30,7 +30,7 @@ install() {
   [ ${#missing[@]} -gt 0 ] || return 0
   echo "setup: installing ${missing[*]}"
   if [ "$updated" = 0 ]; then
-    kiv_progress --log "$apt_log" "reading Debian's package lists" $SUDO apt-get update -qq
+    apt_update
     updated=1
   fi
   KIV_PROGRESS_NOTE=installed_note kiv_progress --log "$apt_log" "installing ${#missing[@]} packages" \
@@ -44,8 +44,14 @@ installed_note() {
   last=$(grep -aoE '(Unpacking|Setting up) [^ ]+' "$apt_log" 2>/dev/null | tail -n 1)
   echo "${last:-downloading}"
 }
+# Debian's package lists, read anew.
+apt_update() {
+  kiv_progress --log "$apt_log" "reading Debian's package lists" $SUDO apt-get update -qq \
+    || { cat "$apt_log" >&2; echo "setup: reading Debian's package lists failed" >&2; exit 1; }
+}
 mkdir -p "$top/build"
-apt_log="$top/build/apt.log"     # apt's own words, shown when it fails
+apt_log="$top/build/apt.log"     # apt's own words of this set-up, shown when it fails
+: >"$apt_log"
 install "${need[@]}"
 
 # Where this machine cannot run 32-bit x86 code (or KIV_32BIT=emulated asks for it), 32-bit programs
@@ -64,7 +70,7 @@ if [ "$(cat "$wine32/.version" 2>/dev/null)" != "$version" ]; then
   echo "setup: fetching Wine's 32-bit Windows DLLs (libwine:i386 $version) into build/wine32"
   if ! dpkg --print-foreign-architectures | grep -qx i386; then
     $SUDO dpkg --add-architecture i386
-    kiv_progress --log "$apt_log" "reading Debian's package lists" $SUDO apt-get update -qq
+    apt_update
   fi
   download=$(mktemp -d)
   trap 'rm -rf "$download"' EXIT
@@ -74,7 +80,8 @@ if [ "$(cat "$wine32/.version" 2>/dev/null)" != "$version" ]; then
       bash -c 'cd "$1" && apt-get download -qq "libwine:i386=$2"' fetch "$download" "$version"
   }
   downloaded_note() { echo "$(du -sm "$download" /var/cache/apt/archives/partial 2>/dev/null | awk '{s += $1} END {print s + 0}') MB so far"; }
-  fetch || { kiv_progress --log "$apt_log" "reading Debian's package lists" $SUDO apt-get update -qq; fetch; }
+  fetch || { apt_update; fetch; } \
+    || { cat "$apt_log" >&2; echo "setup: downloading libwine:i386 $version failed" >&2; exit 1; }
   rm -rf "$wine32"
   mkdir -p "$wine32"
   dpkg-deb --fsys-tarfile "$download"/libwine_*_i386.deb | tar -x -C "$wine32" ./usr/lib/i386-linux-gnu/wine/i386-windows

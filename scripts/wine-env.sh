@@ -47,10 +47,12 @@ kiv_prefix_note() {
 # wanted. A prefix is ready only when it is whole (kiv_prefix_missing): one that is not, from a first
 # boot cut short or made where 32-bit code cannot run, is made again, with the reason said.
 #
-# Nothing here is killed or timed: Wine's first process gives up waiting for the first boot after
-# five minutes (which a loaded emulated machine can take), while the boot itself goes on, filling
-# syswow64. So every process of the boot is waited for (wineserver -w: the server ends once they all
-# have), however long it takes, and says how far it is every 30 s.
+# Nothing of the boot is killed while it works, and no wait of it is timed to a machine's speed:
+# Wine's first process gives up waiting for the first boot after five minutes (which a loaded
+# emulated machine can take), while the boot itself goes on, filling syswow64. So every process of
+# the boot is waited for (wineserver -w: the server ends once they all have), and the wait says how
+# far it is every 30 s. Only a boot that has not ended after an hour (times the run's slowness,
+# KIV_TIME_SCALE), which no boot takes, is stopped, and the prefix made again.
 kiv_wine_prefix() {
   local want="${KIV_WINE_DISPLAY:-null}" log="$KIV_WINE_ROOT/wineboot.log" missing attempt
   if [ -f "$WINEPREFIX/.kiv-ready" ] && [ "$(cat "$WINEPREFIX/.kiv-ready")" = "$want, no debugger" ]; then
@@ -58,16 +60,19 @@ kiv_wine_prefix() {
     [ -n "$missing" ] || return 0
     echo "wine: the prefix $WINEPREFIX lacks $missing; making it again" >&2
   fi
-  if [ -d "$WINEPREFIX" ]; then             # left by a run that stopped while making it
-    "$WINESERVER" -k >/dev/null 2>&1 || true
-    "$WINESERVER" -w >/dev/null 2>&1 || true
-  fi
   for attempt in 1 2; do
+    if [ -d "$WINEPREFIX" ]; then           # left by a run or an attempt that stopped while making it
+      "$WINESERVER" -k >/dev/null 2>&1 || true
+      "$WINESERVER" -w >/dev/null 2>&1 || true
+    fi
     rm -rf "$WINEPREFIX"
     mkdir -p "$WINEPREFIX"
     echo "wine: making the Wine prefix of $KIV_PRESET ($WINEPREFIX)"
-    KIV_PROGRESS_NOTE=kiv_prefix_note kiv_progress "making the Wine prefix of $KIV_PRESET" \
-      kiv_wine_first_boot "$want" "$log" || true
+    if ! KIV_PROGRESS_NOTE=kiv_prefix_note kiv_progress "making the Wine prefix of $KIV_PRESET" \
+           kiv_wine_first_boot "$want" "$log"; then
+      echo "wine: the first boot of the prefix of $KIV_PRESET failed: $(tail -n 1 "$log")" >&2
+      continue
+    fi
     missing=$(kiv_prefix_missing)
     if [ -z "$missing" ]; then
       echo "$want, no debugger" >"$WINEPREFIX/.kiv-ready"
@@ -80,13 +85,16 @@ kiv_wine_prefix() {
   return 1
 }
 
-# The first boot of a new prefix and its settings; returns once every process it started has ended.
+# The first boot of a new prefix and its settings; returns once every process it started has ended,
+# with a failing status (and its reason as the log's last line) when a setting could not be written
+# or the boot did not end in its time.
 kiv_wine_first_boot() {
   local want=$1 log=$2
   "$WINE" wineboot -i </dev/null >>"$log" 2>&1 || true
-  "$WINESERVER" -w >/dev/null 2>&1 || true
+  kiv_wine_wait_ended "$log" || return 1
   if [ "$want" = null ]; then
-    "$WINE" reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >>"$log" 2>&1
+    "$WINE" reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >>"$log" 2>&1 \
+      || { echo "the null display driver could not be chosen" >>"$log"; return 1; }
   else
     "$WINE" reg delete 'HKCU\Software\Wine\Drivers' /v Graphics /f >>"$log" 2>&1 || true
   fi
@@ -96,10 +104,30 @@ kiv_wine_first_boot() {
   local key
   for key in 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' \
              'HKLM\Software\Wow6432Node\Microsoft\Windows NT\CurrentVersion\AeDebug'; do
-    "$WINE" reg add "$key" /v Debugger /d kiv-no-debugger /f >>"$log" 2>&1
+    "$WINE" reg add "$key" /v Debugger /d kiv-no-debugger /f >>"$log" 2>&1 \
+      || { echo "the debugger setting could not be written ($key)" >>"$log"; return 1; }
   done
   # Whatever the settings' session started ends before the prefix is used with them.
-  "$WINESERVER" -w >/dev/null 2>&1 || true
+  kiv_wine_wait_ended "$log"
+}
+
+# Waits until the prefix's wineserver has ended, which it does once every process of the session has
+# ended on its own; after an hour (times KIV_TIME_SCALE) they are stopped and the wait fails.
+kiv_wine_wait_ended() {
+  local log=$1 limit=$((3600 * ${KIV_TIME_SCALE:-1})) waiter
+  "$WINESERVER" -w >/dev/null 2>&1 &
+  waiter=$!
+  while kill -0 "$waiter" 2>/dev/null; do
+    if [ "$limit" -le 0 ]; then
+      "$WINESERVER" -k >/dev/null 2>&1 || true
+      wait "$waiter" 2>/dev/null || true
+      echo "the first boot's processes had not ended after $((3600 * ${KIV_TIME_SCALE:-1})) s" >>"$log"
+      return 1
+    fi
+    sleep 1
+    limit=$((limit - 1))
+  done
+  wait "$waiter" 2>/dev/null || true
 }
 
 # Keeps one wineserver, Wine's services and its desktop alive, with their output away from the
@@ -124,13 +152,23 @@ kiv_wine_start() {
 
 # kiv_start_keeper PROGRAM FILE [LOG]: starts the desktop keeper PROGRAM, which makes FILE once its
 # window is up, and returns then; or returns 1 as soon as the keeper has ended without making it, with
-# what Wine said (into LOG, by default KIV_WINE_ROOT/desktop_keeper.log).
+# what Wine said (into LOG, by default KIV_WINE_ROOT/desktop_keeper.log). A keeper that neither
+# makes it nor ends is given ten minutes (times KIV_TIME_SCALE; it takes a second here, a minute in
+# the emulated machine), then stopped, and the function returns 1.
 kiv_start_keeper() {
   local keeper=$1 up=$2 said=${3:-$KIV_WINE_ROOT/desktop_keeper.log} start=$SECONDS next=$((SECONDS + 30)) pid status
+  local limit=$((600 * ${KIV_TIME_SCALE:-1}))
   rm -f "$up"
   "$WINE" "$keeper" "Z:${up//\//\\}" </dev/null >"$said" 2>&1 &
   pid=$!
   while [ ! -f "$up" ]; do
+    if [ $((SECONDS - start)) -ge "$limit" ] && kill -0 "$pid" 2>/dev/null; then
+      kill "$pid" 2>/dev/null || true
+      wait "$pid" 2>/dev/null || true
+      echo "wine: the desktop keeper of $KIV_PRESET did not put its window up within $limit s; stopped. Wine said:" >&2
+      sed 's/^/  /' "$said" >&2
+      return 1
+    fi
     if ! kill -0 "$pid" 2>/dev/null; then
       wait "$pid" && status=0 || status=$?
       [ -f "$up" ] && return 0

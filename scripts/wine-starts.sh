@@ -11,6 +11,7 @@ set -uo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 export KIV_PRESET=${1:?usage: $0 TREE [COUNT]}
 count=${2:-2000}
+count=$(((count + 1) / 2 * 2))   # two at a time
 debug=${WINEDEBUG:--all}
 . "$top/scripts/wine-env.sh"
 kiv_wine_session
@@ -18,7 +19,7 @@ export WINEDEBUG=$debug
 out="$top/build/$KIV_PRESET/wine-starts"
 rm -rf "$out"
 mkdir -p "$out"
-cd "$top/build/$KIV_PRESET/bin"
+cd "$top/build/$KIV_PRESET/bin" || exit 1
 failed=0
 start=$SECONDS
 # start N: one start, its output into $out/N.

@@ -3,7 +3,6 @@
 #include "ui.h"
 #include "ai_playr/mission.h"
 #include <set>
-#include <string.h>
 
 using Menu = ModuleTest;
 
@@ -300,23 +299,6 @@ TEST_F(Menu, PilotChoosesItemsByClickOrAccessKeysButNotWhileGrayed)
     EXPECT_EQ(field<uint16_t>(3098), 32768);
 }
 
-// How many popup menus of this process are on the screen.
-static BOOL CALLBACK count_menu(HWND h, LPARAM count)
-{
-    char cls[16] = { 0 };
-    DWORD pid = 0;
-    GetWindowThreadProcessId(h, &pid);
-    GetClassNameA(h, cls, sizeof cls);
-    if (pid == GetCurrentProcessId() && IsWindowVisible(h) && strcmp(cls, "#32768") == 0) ++*(int*)count;
-    return TRUE;
-}
-static int menus_shown()
-{
-    int count = 0;
-    EnumWindows(count_menu, (LPARAM)&count);
-    return count;
-}
-
 // The pilot's keys go through Windows' own menu loop on the host's window: Alt+K opens "&Kiv",
 // M the rate submenu, 4 chooses "&4x Speed"; Windows sends the item's ID, the host hands it on.
 // The keys arrive as the characters the keyboard's translation makes of them.
@@ -340,9 +322,9 @@ TEST_F(Menu, AccessKeysThroughTheWindowsMenuLoop)
         [&] {
             // Each key once the menu it goes to is on the screen, however long that takes here.
             PostMessageA(w, WM_SYSCHAR, 'k', 0x20000001);   // Alt+K
-            ui::until([] { return menus_shown() >= 1; }, "the Kiv menu to open");
+            ui::until([] { return ui::menus_shown() >= 1; }, "the Kiv menu to open");
             PostMessageA(w, WM_CHAR, 'm', 1);
-            ui::until([] { return menus_shown() >= 2; }, "the rate submenu to open");
+            ui::until([] { return ui::menus_shown() >= 2; }, "the rate submenu to open");
             PostMessageA(w, WM_CHAR, '4', 1);
         });
     EXPECT_EQ(failure, "");

@@ -64,6 +64,68 @@ class CtestTree(unittest.TestCase):
             self.assertIn("1 never ran", said)
 
 
+def bash(script, *args, every="1", **popen):
+    """scripts/progress.sh's functions in a bash with the run scripts' options."""
+    env = dict(os.environ, KIV_PROGRESS_EVERY=every)
+    prologue = f'set -euo pipefail; . "{SCRIPTS}/progress.sh"; '
+    return subprocess.Popen(["bash", "-c", prologue + script, "bash", *args], env=env, text=True,
+                            stdout=subprocess.PIPE, stderr=subprocess.STDOUT, **popen)
+
+
+class Progress(unittest.TestCase):
+    """A long step says every few seconds that it still runs, whatever the caller's options, and gives
+    its command's status back; silence in a stream of lines is said; nothing is left behind."""
+
+    def test_a_long_command_is_said_to_run_and_its_status_comes_back(self):
+        # (what, script, lines that must come, status)
+        table = [
+            ("a note with nothing to say under -e and pipefail",
+             'nothing() { grep -q x /dev/null; }; KIV_PROGRESS_NOTE=nothing kiv_progress "the step" sleep 3.5',
+             ["  ... the step: 1 s\n", "  ... the step: 2 s\n"], 0),
+            ("a note said after the time",
+             'note() { echo "half done"; }; KIV_PROGRESS_NOTE=note kiv_progress "the step" sleep 2.5',
+             ["  ... the step: 1 s; half done\n"], 0),
+            ("the command's failing status",
+             'status=0; kiv_progress "the step" bash -c "sleep 1.5; exit 7" || status=$?; echo "status $status"',
+             ["  ... the step: 1 s\n", "status 7\n"], 0),
+            ("output into a log, progress still shown",
+             'kiv_progress --log "$1" "the step" bash -c "echo into the log; sleep 1.5"; cat "$1"',
+             ["  ... the step: 1 s\n", "into the log\n"], 0),
+        ]
+        for what, script, lines, status in table:
+            with self.subTest(what), tempfile.TemporaryDirectory() as folder:
+                run = bash(script, os.path.join(folder, "log"))
+                said, _ = run.communicate(timeout=60)
+                self.assertEqual(run.returncode, status, said)
+                for line in lines:
+                    self.assertIn(line, said)
+
+    def test_silence_in_a_stream_is_said_and_a_line_in_two_parts_comes_whole(self):
+        run = bash('{ echo first; sleep 2.5; printf "sec"; sleep 1.5; echo "ond"; } | kiv_watch "the tests"')
+        said, _ = run.communicate(timeout=60)
+        self.assertEqual(run.returncode, 0, said)
+        lines = said.splitlines()
+        self.assertEqual(lines[0], "first")
+        self.assertEqual(lines[-1], "second")
+        self.assertIn("  ... the tests: nothing new for 1 s (1 s in all)", lines)
+        self.assertTrue(all(l.startswith("  ... the tests: nothing new") for l in lines[1:-1]), said)
+
+    def test_nothing_keeps_saying_or_holds_the_output_once_the_caller_is_killed(self):
+        run = bash('kiv_progress "the step" bash -c "exec sleep 100 >/dev/null 2>&1"', start_new_session=True)
+        self.assertEqual(run.stdout.readline(), "  ... the step: 1 s\n")
+        os.kill(run.pid, 9)
+        run.wait(timeout=10)
+        try:
+            # The output ends (no ticker holds it) within a few of its periods.
+            rest, _ = run.communicate(timeout=20)
+            self.assertLessEqual(rest.count("the step"), 3, rest)
+        finally:
+            try:
+                os.killpg(run.pid, 9)   # what is left of its group: the command's sleep
+            except ProcessLookupError:
+                pass
+
+
 class Summary(unittest.TestCase):
     def test_a_run_without_results_is_red_and_named(self):
         with tempfile.TemporaryDirectory() as folder:

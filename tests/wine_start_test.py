@@ -64,7 +64,7 @@ class WineStart(unittest.TestCase):
 
     def test_a_desktop_keeper_wine_cannot_start_ends_the_set_up_at_once_saying_why(self):
         # The session's own keeper is running; this one, which Wine cannot start, is waited for by the
-        # same function as the run's set-up waits for it (once: ten minutes).
+        # same function as the run's set-up waits with: it must not wait out its limit of minutes.
         never = os.path.join(self.dir, "never_starts.exe")
         with open(never, "w") as f:
             f.write("not a program\n")

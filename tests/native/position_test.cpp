@@ -158,9 +158,9 @@ TEST(CoordinateParser, SampleTexts)
         { "1e39", true, 1.65, true, 1.65 },
         // Numbers too large for a float become infinite and are refused.
         { "9999999999999999999999999999999999999999", false, 0, false, 0 },
-        // A number is plain decimals, as the "%f" of Windows' own C runtime reads it: a hexadecimal
-        // text is the number 0 and letters after it (never 16 for "0x10", nor 2^200 here). The go-to
-        // dialog refuses such a text, as its other digits are left unused.
+        // A number is plain decimals, whatever else a C library's "%f" reads: a hexadecimal text is
+        // the number 0 and letters after it (never 16 for "0x10", nor 2^200 here). The go-to dialog
+        // refuses such a text, as its other digits are left unused.
         { "0x1p200", true, 0, true, 0 },
         { "0x10 30", true, 0.5, true, 0.5 },
         { "+.5", true, 0.5, true, 0.5 },

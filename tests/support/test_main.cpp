@@ -27,7 +27,8 @@ namespace {
 void append_line(const char* variable, const std::string& line)
 {
     char path[MAX_PATH] = { 0 };
-    if (GetEnvironmentVariableA(variable, path, sizeof path) == 0) return;
+    const DWORD length = GetEnvironmentVariableA(variable, path, sizeof path);
+    if (length == 0 || length >= sizeof path) return;   // unset, or a path too long to be one
     HANDLE file = CreateFileA(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL, OPEN_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, NULL);
     if (file == INVALID_HANDLE_VALUE) return;

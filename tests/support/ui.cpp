@@ -187,18 +187,34 @@ void Window::press(int virtual_key)
     drain(h_);
 }
 
-// A popup menu of this process on the screen (the class Windows gives menus).
-static BOOL CALLBACK find_menu(HWND h, LPARAM lp)
+// Whether the window is a popup menu of this process on the screen (the class Windows gives menus).
+static bool is_shown_menu(HWND h)
 {
     char cls[16] = { 0 };
     DWORD pid = 0;
     GetWindowThreadProcessId(h, &pid);
     GetClassNameA(h, cls, sizeof cls);
-    if (pid == GetCurrentProcessId() && IsWindowVisible(h) && strcmp(cls, "#32768") == 0) {
-        *reinterpret_cast<HWND*>(lp) = h;
-        return FALSE;
-    }
+    return pid == GetCurrentProcessId() && IsWindowVisible(h) && strcmp(cls, "#32768") == 0;
+}
+
+static BOOL CALLBACK find_menu(HWND h, LPARAM lp)
+{
+    if (!is_shown_menu(h)) return TRUE;
+    *reinterpret_cast<HWND*>(lp) = h;
+    return FALSE;
+}
+
+static BOOL CALLBACK count_menus(HWND h, LPARAM count)
+{
+    if (is_shown_menu(h)) ++*reinterpret_cast<int*>(count);
     return TRUE;
+}
+
+int menus_shown()
+{
+    int count = 0;
+    EnumWindows(count_menus, (LPARAM)&count);
+    return count;
 }
 
 bool set_clipboard(HWND owner, const std::string& text)

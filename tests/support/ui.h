@@ -100,6 +100,8 @@ int windows_captioned(const std::string& caption);
 
 // A popup menu of this process on the screen, waited for; throws when none comes in the time.
 HWND wait_for_menu(int timeout_ms = 5000);
+// How many popup menus of this process are on the screen (a menu and its open submenus).
+int menus_shown();
 
 // The next visible top-level window of this process with that caption.
 Window wait_for(const std::string& caption, int timeout_ms = 5000);
