@@ -48,8 +48,9 @@ kiv_prefix_note() {
 # boot cut short or made where 32-bit code cannot run, is made again, with the reason said.
 #
 # Nothing of the boot is killed while it works, and no wait of it is timed to a machine's speed:
-# Wine's first process gives up waiting for the first boot after five minutes (which a loaded
-# emulated machine can take), while the boot itself goes on, filling syswow64. So every process of
+# Wine's first process gives up waiting for the first boot after some minutes ("boot event wait
+# timed out"; a loaded emulated machine takes longer), while the boot itself goes on, filling syswow64,
+# and killing the session then leaves the prefix half made. So every process of
 # the boot is waited for (wineserver -w: the server ends once they all have), and the wait says how
 # far it is every 30 s. Only a boot that has not ended after an hour (times the run's slowness,
 # KIV_TIME_SCALE), which no boot takes, is stopped, and the prefix made again.
