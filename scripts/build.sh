@@ -16,6 +16,7 @@ mkdir -p build
 build_note() { grep -aE '^\[[0-9]+/[0-9]+\] ' "$log" 2>/dev/null | tail -n 1 | sed -E 's|^(\[[0-9]+/[0-9]+\]).* ([^ ]+)$|\1 \2|; s| [^ ]*/| |' || true; }
 for preset in windows-x86 windows-x64 native; do
   # Configured each time, so that a tree made before a change of the presets takes it up.
+  echo "build: $preset"
   log="build/$preset.configure.log"
   rm -f "$log"
   if ! kiv_progress --log "$log" "configuring $preset" cmake --preset "$preset"; then

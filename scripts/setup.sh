@@ -86,4 +86,5 @@ if [ "$(cat "$wine32/.version" 2>/dev/null)" != "$version" ]; then
   mkdir -p "$wine32"
   dpkg-deb --fsys-tarfile "$download"/libwine_*_i386.deb | tar -x -C "$wine32" ./usr/lib/i386-linux-gnu/wine/i386-windows
   echo "$version" >"$wine32/.version"
+  echo "setup: Wine's 32-bit Windows DLLs are in build/wine32 ($(ls "$wine32/usr/lib/i386-linux-gnu/wine/i386-windows" | wc -l) files)"
 fi
