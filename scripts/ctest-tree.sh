@@ -24,17 +24,22 @@ tree="${KIV_TREE:-$top/build/$preset}"
 results="$tree/results.xml"
 rm -f "$results"
 export KIV_RESTART_LOG="$tree/restarts.log"
-rm -rf "$KIV_RESTART_LOG" "$tree/wine-run"
+rm -f "$KIV_RESTART_LOG"
 
 if [ -z "${KIV_TIME_SCALE:-}" ]; then
   KIV_TIME_SCALE=$("$top/scripts/time-scale.sh")
 fi
 export KIV_TIME_SCALE
 
+# scripts/wine-run's files for this run, gone with it (and Wine's session with it).
+KIV_WINE_RUN_FILES=$(mktemp -d "${TMPDIR:-/tmp}/kiv-wine-run-files.XXXXXX")
+export KIV_WINE_RUN_FILES
+trap 'rm -rf "$KIV_WINE_RUN_FILES"' EXIT
 if [ "$preset" != native ]; then
   export KIV_PRESET=$preset
   . "$top/scripts/wine-env.sh"
   kiv_wine_session
+  trap 'kiv_wine_stop; rm -rf "$KIV_WINE_RUN_FILES"' EXIT
 fi
 
 whole=0
