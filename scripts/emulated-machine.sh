@@ -12,8 +12,10 @@
 # machine's root is changed: the guest writes only into the checkout and into memory of its own.
 #
 # KIV_GUEST_CPUS (default: this machine's cores), KIV_GUEST_MEMORY (default 6G) and
-# KIV_GUEST_TIMEOUT (seconds, default 3600) size the guest; a guest still running at the time limit
-# is stopped and the run fails.
+# KIV_GUEST_TIMEOUT (seconds, default 10800) size the guest; a guest still running at the time limit
+# is stopped and the run fails. The limit is a backstop for a guest that hangs (each test case has a
+# limit of its own in there): the 32-bit run takes about 20 minutes there on a quiet machine and
+# more than an hour on a loaded one.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd -P)
 . "$top/scripts/progress.sh"
@@ -96,7 +98,7 @@ rm -f "$done_file"
 
 cpus=${KIV_GUEST_CPUS:-$(nproc)}
 memory=${KIV_GUEST_MEMORY:-6G}
-limit=${KIV_GUEST_TIMEOUT:-3600}
+limit=${KIV_GUEST_TIMEOUT:-10800}
 
 # The output of the guest's console, without the carriage returns its terminal adds, and a line
 # whenever it says nothing for 30 s.
