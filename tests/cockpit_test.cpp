@@ -100,6 +100,17 @@ protected:
     void com(const std::function<void(ui::Window&)>& steps) { open("&Communications...", "Communications Radios", steps); }
     void nav(const std::function<void(ui::Window&)>& steps) { open("Nav Ra&dios...", "Navigation Radios", steps); }
     std::string text(uint32_t value, uint32_t code) { return ValueText(*host).text(value, code); }
+    // The host's whole state block, as it is now.
+    std::vector<uint8_t> state_block() const { return std::vector<uint8_t>(host->state(), host->state() + host->state_size()); }
+    // The offsets at which `after` differs from `expected`, each with both bytes; "" when none does.
+    static std::string bytes_changed(const std::vector<uint8_t>& expected, const std::vector<uint8_t>& after)
+    {
+        std::string changed;
+        for (size_t i = 0; i < expected.size() && i < after.size(); ++i)
+            if (expected[i] != after[i])
+                changed += "offset " + std::to_string(i) + ": " + std::to_string(expected[i]) + " became " + std::to_string(after[i]) + "; ";
+        return changed;
+    }
 };
 
 static HWND focused(const ui::Window& d)
@@ -632,18 +643,19 @@ TEST_F(Cockpit, AutopilotOkStoresTheOneControlChangedAndNothingElse)
         field<uint16_t>(AP_HEADING) = 12345;
         field<uint32_t>(AP_AIRSPEED) = 250u << 16 | 0x9000;
         field<uint32_t>(AP_MACH) = 53741;
-        std::vector<uint8_t> expected(host->state() + AP_MASTER, host->state() + AP_AT + 4);
+        // The two bytes after the 16-bit heading target are the host's own: not zero, so that a wider
+        // write shows.
+        field<uint16_t>(AP_HEADING + 2) = 0xA55A;
+        std::vector<uint8_t> expected = state_block();
         for (const Change& change : c.changes) {
             const uint32_t value = change.value();
-            memcpy(&expected[change.offset - AP_MASTER], &value, change.narrow ? 2 : 4);
+            memcpy(&expected[change.offset], &value, change.narrow ? 2 : 4);
         }
         autopilot([&](ui::Window& d) {
             c.act(d);
             d.click("&Ok");
         });
-        const std::vector<uint8_t> after(host->state() + AP_MASTER, host->state() + AP_AT + 4);
-        for (size_t i = 0; i < after.size(); i += 4)
-            EXPECT_EQ(*(const uint32_t*)&after[i], *(const uint32_t*)&expected[i]) << c.what << ": state offset " << AP_MASTER + i;
+        EXPECT_EQ(bytes_changed(expected, state_block()), "") << c.what;
     }
 }
 
@@ -733,6 +745,41 @@ TEST_F(Cockpit, OkRefusesWhatLeavingTheFieldWouldHaveRefused)
     }
 }
 
+// Refused at OK, the focus goes to the refused field with its text selected, also from another field:
+// the host holds an altitude target beyond the field's range; the pilot types into that field and
+// puts its text back as it was (typed into but unchanged: leaving it checks nothing), goes to the
+// heading target and presses Enter there.
+TEST_F(Cockpit, RefusedAtOkTheFocusGoesToTheRefusedFieldFromAnother)
+{
+    start_with_menu();
+    for (uint32_t f : { HAS_AUTOPILOT, AP_MASTER, AP_ALT_HOLD, AP_HDG_HOLD }) field<uint32_t>(f) = 1;
+    field<uint16_t>(UNITS) = 0;
+    uint32_t altitude = 0;
+    ValueText(*host).parse("99950", 63, &altitude);
+    field<uint32_t>(AP_ALTITUDE) = altitude;
+    std::string shown, message;
+    bool selected = false;
+    autopilot([&](ui::Window& d) {
+        shown = d.text(8005);
+        d.type(8005, shown);
+        if (!d.leave(8005, "Kiv_Weather - Autopilot")) throw ui::Failure("leaving the altitude as it was shown was refused");
+        d.focus(8011);
+        d.enter();
+        auto box = ui::wait_for("Kiv_Weather - Autopilot");
+        message = box.message();
+        box.answer(IDOK);
+        box.wait_closed();
+        ui::until([&] { return focused(d) == d.item(8005); }, "the focus on the altitude target");
+        DWORD start = 0, end = 0;
+        SendMessageA(d.item(8005), EM_GETSEL, (WPARAM)&start, (LPARAM)&end);
+        selected = start == 0 && end == shown.size();
+        d.click("&Cancel");
+    });
+    EXPECT_EQ(message, "You must enter a value between 0 and 99901");
+    EXPECT_TRUE(selected) << "the altitude's text \"" << shown << "\" selected";
+    EXPECT_EQ(field<uint32_t>(AP_ALTITUDE), altitude);
+}
+
 // ---- communications radio ----
 
 TEST_F(Cockpit, ComFrequencyIsCheckedRewrittenAndStoredOnOk)
@@ -799,6 +846,61 @@ TEST_F(Cockpit, ComFrequencyIsCheckedRewrittenAndStoredOnOk)
     EXPECT_EQ(beyond, "----");
     EXPECT_TRUE(closed) << "OK closed the dialog";
     EXPECT_EQ(field<uint16_t>(COM1), 800u);
+}
+
+// What OK stores in the radio panels is the one field the pilot changed, and no other byte of the
+// host's state block: each field is 16 bits, written as 16 bits (the host's own bytes after an OBS
+// course stay), and the ADF's companion word is zeroed with it.
+TEST_F(Cockpit, RadioOkWritesTheChangedFieldAndNoOtherByteOfTheStateBlock)
+{
+    start_with_menu();
+    ValueText vt(*host);
+    auto parsed = [&](const char* text, uint32_t code) {
+        uint32_t v = 0;
+        vt.parse(text, code, &v);
+        return v;
+    };
+    struct Write {
+        unsigned offset;
+        uint16_t value;
+    };
+    const struct {
+        const char* what;
+        bool com;
+        int id;
+        const char* typed;
+        std::vector<Write> writes;
+    } cases[] = {
+        { "NAV1 frequency", false, 6000, "110.50", { { NAV1, (uint16_t)parsed("110.50", 50) } } },
+        { "NAV1 course", false, 6001, "90", { { NAV1_OBS, 90 } } },
+        { "NAV2 frequency", false, 6010, "112.00", { { NAV2, (uint16_t)parsed("112.00", 50) } } },
+        { "NAV2 course", false, 6011, "180", { { NAV2_OBS, 180 } } },
+        { "ADF frequency", false, 6020, "415", { { ADF, 0x0415 }, { ADF_EXTRA, 0 } } },
+        { "transponder", false, 6029, "1200", { { XPDR, 0x1200 } } },
+        { "COM1 frequency", true, IDC_COM1_FREQUENCY, "136.975", { { COM1, (uint16_t)parsed("136.975", 18) } } },
+    };
+    for (const auto& c : cases) {
+        // Every field holds a value the pilot's differs from; the bytes after the courses are the host's.
+        field<uint16_t>(ADF) = 0x0350;
+        field<uint16_t>(COM1) = (uint16_t)parsed("121.5", 18);
+        field<uint16_t>(NAV1) = (uint16_t)parsed("113.90", 50);
+        field<uint16_t>(NAV2) = (uint16_t)parsed("114.85", 50);
+        field<uint16_t>(XPDR) = 0x7000;
+        field<uint16_t>(ADF_EXTRA) = 0xBEEF;
+        field<uint16_t>(NAV1_OBS) = 45;
+        field<uint16_t>(NAV2_OBS) = 270;
+        field<uint16_t>(NAV1_OBS + 2) = 0xA55A;
+        field<uint16_t>(NAV2_OBS + 2) = 0x5AA5;
+        std::vector<uint8_t> expected = state_block();
+        for (const Write& w : c.writes) memcpy(&expected[w.offset], &w.value, 2);
+        auto steps = [&](ui::Window& d) {
+            d.type(c.id, c.typed);
+            d.click("&Ok");
+        };
+        if (c.com) com(steps);
+        else nav(steps);
+        EXPECT_EQ(bytes_changed(expected, state_block()), "") << c.what;
+    }
 }
 
 // ---- navigation radios ----

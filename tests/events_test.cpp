@@ -45,29 +45,35 @@ TEST_F(Events, LongFlightNameIsCutNotOverrun)
     EXPECT_EQ(m[0], "Flight \"" + std::string(259, 'F') + "\" loaded.");
 }
 
+// After any flight loads, the host's own default flights too (which get no message), the local
+// clock is set once the pilot is in quick combat or free flight.
 TEST_F(Events, LocalClockIsAppliedOnceAfterAFlightLoadInQuickCombatOrFreeFlight)
 {
     write_config("[Main]\nSystemTime=TRUE\n");
     start();
     intercept::set_clock(2003, 6, 9, 9, 5, 30);
-    for (int mode : { 3, 4 }) {
-        host->clear_journal();
-        host->event(0x24, (uintptr_t)"Alps");
-        host->event(0x28);
-        host->game_mode = 1;
-        host->event(0x38);
-        EXPECT_TRUE(host->calls("host_set_date_time").empty()) << "mode 1 leaves the clock alone and keeps the flag";
-        host->game_mode = mode;
-        host->event(0x38);
-        auto dt = host->calls("host_set_date_time");
-        ASSERT_EQ(dt.size(), 1u) << "mode " << mode;
-        EXPECT_EQ(dt[0].args, (std::vector<uint64_t>{ 2003, 160, 9, 5 }));
-        auto clock = host->calls("host_set_clock");
-        ASSERT_EQ(clock.size(), 1u) << "mode " << mode;
-        EXPECT_EQ(clock[0].args, (std::vector<uint64_t>{ 9, 5, 30 }));
-        EXPECT_EQ(messages(*host).size(), 1u) << "only the flight's message; the clock is set silently";
-        host->event(0x38);
-        EXPECT_EQ(host->calls("host_set_date_time").size(), 1u) << "once per flight load, mode " << mode;
+    for (const char* flight : { "Alps", "DEFAIR", "defgnd" }) {
+        const bool announced = std::string(flight) == "Alps";
+        for (int mode : { 3, 4 }) {
+            const std::string what = std::string(flight) + ", mode " + std::to_string(mode);
+            host->clear_journal();
+            host->event(0x24, (uintptr_t)flight);
+            host->event(0x28);
+            host->game_mode = 1;
+            host->event(0x38);
+            EXPECT_TRUE(host->calls("host_set_date_time").empty()) << "mode 1 leaves the clock alone and keeps the flag";
+            host->game_mode = mode;
+            host->event(0x38);
+            auto dt = host->calls("host_set_date_time");
+            ASSERT_EQ(dt.size(), 1u) << what;
+            EXPECT_EQ(dt[0].args, (std::vector<uint64_t>{ 2003, 160, 9, 5 })) << what;
+            auto clock = host->calls("host_set_clock");
+            ASSERT_EQ(clock.size(), 1u) << what;
+            EXPECT_EQ(clock[0].args, (std::vector<uint64_t>{ 9, 5, 30 })) << what;
+            EXPECT_EQ(messages(*host).size(), announced ? 1u : 0u) << "only the flight's message; the clock is set silently";
+            host->event(0x38);
+            EXPECT_EQ(host->calls("host_set_date_time").size(), 1u) << "once per flight load, " << what;
+        }
     }
 }
 

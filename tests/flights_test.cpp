@@ -282,6 +282,26 @@ TEST_F(Flights, TheCurrentFlightIsSelectedWhenTheDialogOpens)
     }
 }
 
+// The current flight first in the list is found there, not after it: a search that began after the
+// first title would wrap round to a later one that begins with the same name, and OK would load it.
+TEST_F(Flights, TheCurrentFlightFirstInTheListIsSelectedNotALaterOneBeginningWithIt)
+{
+    CreateDirectoryA(flight_path("PILOTS").c_str(), NULL);
+    write_file(flight_path("PILOTS\\Alps.FLT"), flight_text("Alps", "Once round the peaks."));
+    write_file(flight_path("PILOTS\\Alps Tour.FLT"), flight_text("Alps Tour", "Twice round the peaks."));
+    start_with_menu();
+    host->event(0x24, (uintptr_t)"Alps");
+    std::vector<std::string> listed;
+    std::string selected;
+    select_flight([&](ui::Window& d) {
+        listed = items(d);
+        selected = d.item_text(IDC_FLIGHT_LIST, selection(d));
+        d.escape();
+    });
+    EXPECT_EQ(listed, (std::vector<std::string>{ "Alps", "Alps Tour" }));
+    EXPECT_EQ(selected, "Alps");
+}
+
 TEST_F(Flights, DeleteAsksFirstAndDeleteFollowsTheFlightThatMovesUp)
 {
     install_flights();

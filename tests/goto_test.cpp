@@ -297,23 +297,41 @@ TEST_F(Goto, AcceptedAltitudesHeadingsAndTheGroundFlag)
     }
 }
 
+// Current shows the altitude in the unit the dialog's label names: feet for both settings that are
+// not metric (0 and 1), metres for 2. OK then reads it in that unit, so the aircraft stays where it
+// is: 304.80 shown for feet would put it at 93 m.
 TEST_F(Goto, CurrentShowsTheAircraftInTheDisplayedUnitAndClearEmpties)
 {
     start();
-    place_aircraft_at(47.5, -122.25, 304.8, 90);
-    field<uint16_t>(UNITS) = 0;
-    std::string texts[4];
-    run([&](ui::Window& d) {
-        d.click("C&urrent");
-        ui::until([&] { return !d.text(IDC_GOTO_LAT).empty(); }, "the current position");
-        for (int i = 0; i < 4; ++i) texts[i] = d.text(IDC_GOTO_LAT + i);
-        d.click(IDOK);
-    });
-    EXPECT_EQ(texts[0], "N47:30:00.0000");
-    EXPECT_EQ(texts[1], "W122:15:00.0000");
-    EXPECT_EQ(texts[2], "999.99");
-    EXPECT_EQ(texts[3], "90.00");
-    EXPECT_EQ(aircraft().alt48, __x_alttoalt48(999.99f * 0.3048)) << "999.99 ft back to 304.797 m";
+    const struct {
+        uint16_t units;
+        const char* label;
+        const char* altitude;
+        uint64_t stored;
+    } cases[] = {
+        { 0, "Feet", "999.99", __x_alttoalt48(999.99f * 0.3048) },   // 999.99 ft back to 304.797 m
+        { 1, "Feet", "999.99", __x_alttoalt48(999.99f * 0.3048) },
+        { 2, "Meters", "304.80", __x_alttoalt48(304.8f) },
+    };
+    for (const auto& c : cases) {
+        place_aircraft_at(47.5, -122.25, 304.8, 90);
+        field<uint16_t>(UNITS) = c.units;
+        std::string texts[4], label;
+        run([&](ui::Window& d) {
+            d.click("C&urrent");
+            ui::until([&] { return !d.text(IDC_GOTO_LAT).empty(); }, "the current position");
+            for (int i = 0; i < 4; ++i) texts[i] = d.text(IDC_GOTO_LAT + i);
+            label = d.text(IDC_GOTO_UNITS);
+            d.click(IDOK);
+        });
+        const std::string what = "units setting " + std::to_string(c.units);
+        EXPECT_EQ(texts[0], "N47:30:00.0000") << what;
+        EXPECT_EQ(texts[1], "W122:15:00.0000") << what;
+        EXPECT_EQ(label, c.label) << what;
+        EXPECT_EQ(texts[2], c.altitude) << what;
+        EXPECT_EQ(texts[3], "90.00") << what;
+        EXPECT_EQ(aircraft().alt48, c.stored) << what;
+    }
 
     run([&](ui::Window& d) {
         d.click("C&urrent");
@@ -423,6 +441,28 @@ TEST_F(Goto, PlacesCompareAsStoredWithAltitudeAndHeadingInWholeNumbers)
     });
     EXPECT_EQ(items, 4) << "a ten-thousandth of a degree or a whole degree of heading makes another position; "
                            "a fraction of a meter or of a degree of heading does not";
+}
+
+// A copy right after the place it copies (entered twice by an older version, or by hand) is skipped as
+// any copy is: compared with the place listed last, too, at the head of the list and at its end.
+TEST_F(Goto, ACopyRightAfterItsPlaceIsListedAndWrittenOnce)
+{
+    write_config("[Positions]\n"
+                 "Position.0=47.500000,-122.250000,304.80,90.00\n"
+                 "Position.1=47.500000,-122.250000,304.20,90.00\n"
+                 "Position.2=45.000000,8.000000,500.00,180.00\n"
+                 "Position.3=45.000000,8.000000,500.40,180.50\n");
+    start();
+    field<uint16_t>(UNITS) = 2;
+    std::vector<std::string> items;
+    run([&](ui::Window& d) {
+        for (int i = 0; i < d.count(IDC_GOTO_RECENT); ++i) items.push_back(d.item_text(IDC_GOTO_RECENT, i));
+        d.escape();
+    });
+    EXPECT_EQ(items, (std::vector<std::string>{ "N47:30:00.0000 W122:15:00.0000 304.80 90.00",
+                                                "N45:00:00.0000 E008:00:00.0000 500.00 180.00" }));
+    EXPECT_EQ(positions(), (std::map<std::string, std::string>{ { "Position.0", "47.500000,-122.250000,304.80,90.00" },
+                                                                { "Position.1", "45.000000,8.000000,500.00,180.00" } }));
 }
 
 // Latitude, longitude, altitude and heading of a stored value, as reading takes them.
