@@ -335,6 +335,23 @@ static void go_to_positions(vantor::Host& host)
               d.type(5003, "270");
               d.enter();
           });
+    go_to("pastes \"4641N00752E\", a significant point of a flight plan, into the longitude field and presses Enter",
+          [](ui::Window& d) {
+              d.paste(5001, "4641N00752E");
+              printf("    the fields now: %s  %s\n", d.text(5000).c_str(), d.text(5001).c_str());
+              d.type(5002, "5000");
+              d.type(5003, "90");
+              d.enter();
+          });
+    go_to("pastes a web map's link by Ctrl+V into the latitude field and presses Enter", [](ui::Window& d) {
+        const char* link = "https://www.openstreetmap.org/?mlat=46.74333&mlon=8.11000#map=14/46.7433/8.1100";
+        printf("    the link: %s\n", link);
+        d.paste(5000, link);
+        printf("    the fields now: %s  %s\n", d.text(5000).c_str(), d.text(5001).c_str());
+        d.type(5002, "3000");
+        d.type(5003, "180");
+        d.enter();
+    });
     go_to("picks the second recent position and clicks Ok", [](ui::Window& d) {
         printf("    recent positions offered:\n");
         for (int i = 0; i < d.count(5004); ++i) printf("      %s\n", d.item_text(5004, i).c_str());

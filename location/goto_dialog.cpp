@@ -40,11 +40,22 @@ static void focus(HWND dialog, int id)
 // The fields' own window procedures, which the dialog's procedure for them passes everything on to.
 static WNDPROC __m_lat_proc, __m_lon_proc;
 
-enum { WHOLE_POSITION_CHARS = 600 };   // far more than any position needs
+enum { WHOLE_POSITION_CHARS = 2048 };   // a web map's long address too
 
-// Fills both fields, each in the form the dialog shows, when `text` is a whole position; all four
-// when it is an item of the recent positions as the list shows it (its altitude in the units the
-// dialog shows). 1 then.
+// The altitude field's text for `metres`, in the unit the dialog shows; 0 when it shows none it knows.
+static int altitude_text(double metres, char* text, size_t size)
+{
+    const int units = units_setting();
+    if (units != 0 && units != 1 && units != UNITS_METERS)
+        return 0;
+    const int n = snprintf(text, size, "%.2f", units == UNITS_METERS ? metres : metres / 0.3048);
+    return n > 0 && (size_t)n < size;
+}
+
+// Fills both fields, each in the form the dialog shows, when `text` is a whole position, and the
+// altitude too when the position comes with one (in the unit the dialog shows; a text whose altitude
+// the field cannot show is refused, never read without it); all four when it is an item of the
+// recent positions as the list shows it (its altitude in the units the dialog shows). 1 then.
 static int split_whole_position(HWND dialog, const wchar_t* text)
 {
     if (wcslen(text) > WHOLE_POSITION_CHARS)
@@ -55,15 +66,20 @@ static int split_whole_position(HWND dialog, const wchar_t* text)
     double lat, lon;
     char alt[64], hdg[64];   // longer numbers are no item of the list
     const int item = kiv_read_recent_item(utf8, &lat, &lon, alt, hdg, sizeof alt);
-    if (!item && !kiv_read_whole_position(utf8, &lat, &lon))
-        return 0;
+    PositionText read = {};
+    if (!item) {
+        if (!kiv_read_position_text(utf8, &read) || (read.has_altitude && !altitude_text(read.altitude, alt, sizeof alt)))
+            return 0;
+        lat = read.latitude;
+        lon = read.longitude;
+    }
     char shown[COORD_TEXT_CHARS];
     SetDlgItemTextA(dialog, IDC_GOTO_LAT, __x_lat2string(lat, shown, sizeof shown) ? shown : "");
     SetDlgItemTextA(dialog, IDC_GOTO_LON, __x_lon2string(lon, shown, sizeof shown) ? shown : "");
-    if (item) {
+    if (item || read.has_altitude)
         SetDlgItemTextA(dialog, IDC_GOTO_ALT, alt);
+    if (item)
         SetDlgItemTextA(dialog, IDC_GOTO_HDG, hdg);
-    }
     return 1;
 }
 

@@ -1,12 +1,13 @@
 #include "whole_position.h"
 #include "position.h"
+#include "position_forms.h"
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
 namespace {
 
-enum { MAX_TEXT = 512, MAX_TOKENS = 24, MAX_NUMBER_CHARS = 32 };
+enum { MAX_TEXT = 4096, MAX_TOKENS = 24, MAX_NUMBER_CHARS = 32 };
 
 enum Kind { NUMBER, DEGREES_MARK, MINUTES_MARK, SECONDS_MARK, HEMISPHERE, SIGN, COLON, SEPARATOR };
 
@@ -17,6 +18,8 @@ struct Token {
     bool fraction;      // NUMBER: has a decimal fraction
     char letter;        // HEMISPHERE: N S E W; SIGN: + -
     bool spaced;        // blanks came before it
+    const char* chars;  // NUMBER: its digits in the text, then (after its decimal mark) `fraction_digits`
+    int fraction_digits;
 };
 
 struct Tokens {
@@ -72,6 +75,15 @@ Layout layout_of(const char* s, size_t n)
     return { 0, false };
 }
 
+// A token other than a number.
+Token mark_token(Kind kind, char letter)
+{
+    Token t = {};
+    t.kind = kind;
+    t.letter = letter;
+    return t;
+}
+
 bool read_number(const char* s, size_t n, size_t* at, bool decimal_comma, Token* out)
 {
     char copy[MAX_NUMBER_CHARS + 1];
@@ -98,6 +110,8 @@ bool read_number(const char* s, size_t n, size_t* at, bool decimal_comma, Token*
     out->value = strtod(copy, nullptr);
     out->digits = digits;
     out->fraction = fraction;
+    out->chars = s + *at;
+    out->fraction_digits = fraction ? (int)(len - digits - 1) : 0;
     *at = i;
     return true;
 }
@@ -115,7 +129,7 @@ bool tokenize(const char* s, size_t n, const Layout& layout, Tokens* tokens)
         if (layout.separator && c == (unsigned char)layout.separator) {
             if (separated) return false;   // more than two parts
             separated = true;
-            if (!add(Token{ SEPARATOR, 0, 0, false, 0, false })) return false;
+            if (!add(mark_token(SEPARATOR, 0))) return false;
             ++i;
             continue;
         }
@@ -139,17 +153,17 @@ bool tokenize(const char* s, size_t n, const Layout& layout, Tokens* tokens)
             if (i + 1 < n && is_letter((unsigned char)s[i + 1])) return false;
             const char up = (char)(c & ~0x20);
             if (up != 'N' && up != 'S' && up != 'E' && up != 'W') return false;
-            if (!add(Token{ HEMISPHERE, 0, 0, false, up, false })) return false;
+            if (!add(mark_token(HEMISPHERE, up))) return false;
             ++i;
             continue;
         }
         if (c == '+' || c == '-') {
-            if (!add(Token{ SIGN, 0, 0, false, (char)c, false })) return false;
+            if (!add(mark_token(SIGN, (char)c))) return false;
             ++i;
             continue;
         }
         if (c == ':') {
-            if (!add(Token{ COLON, 0, 0, false, 0, false })) return false;
+            if (!add(mark_token(COLON, 0))) return false;
             ++i;
             continue;
         }
@@ -157,7 +171,7 @@ bool tokenize(const char* s, size_t n, const Layout& layout, Tokens* tokens)
         for (const Mark& m : MARKS) {
             const size_t len = strlen(m.bytes);
             if (i + len <= n && memcmp(s + i, m.bytes, len) == 0) {
-                if (!add(Token{ m.kind, 0, 0, false, 0, false })) return false;
+                if (!add(mark_token(m.kind, 0))) return false;
                 i += len;
                 marked = true;
                 break;
@@ -177,26 +191,49 @@ struct Coordinate {
 
 bool is_latitude_letter(char c) { return c == 'N' || c == 'S'; }
 
+// A coordinate's numbers packed into one as the aeronautical forms write them, which always carry
+// their hemisphere letter: degrees (2 digits for a latitude, 3 for a longitude), two of minutes and
+// perhaps two of seconds, decimals on the last ("4728", "472753.20", "00832.950").
+bool unpack(const Token& number, bool latitude, double* degrees, int* parts)
+{
+    if (!kiv_unpack_degrees(number.chars, (size_t)number.digits, latitude ? 2 : 3,
+                            number.chars + number.digits + 1, (size_t)number.fraction_digits, degrees))
+        return false;
+    *parts = 1 + (number.digits - (latitude ? 2 : 3)) / 2;
+    return true;
+}
+
 // One coordinate from tokens [from, to): an optional hemisphere letter or sign, then degrees,
 // minutes and seconds (marks, where given, in that order; only the last number may have a fraction),
-// then the hemisphere letter if it did not come first.
+// then the hemisphere letter if it did not come first. With its letter, a dash between two numbers
+// separates them as a colon does ("47-27-53N"), and the numbers may be packed into one ("472753N").
 bool read_coordinate(const Tokens& tokens, int from, int to, bool latitude, Coordinate* out)
 {
     int i = from;
     char letter = 0, sign = 0;
+    const bool lettered = from < to && (tokens.t[from].kind == HEMISPHERE || tokens.t[to - 1].kind == HEMISPHERE);
     if (i < to && tokens.t[i].kind == HEMISPHERE) letter = tokens.t[i++].letter;
     if (i < to && tokens.t[i].kind == SIGN) sign = tokens.t[i++].letter;
     double part[3] = { 0, 0, 0 };
     int numbers = 0;
-    bool fraction_seen = false;
+    bool fraction_seen = false, packed = false;
     while (i < to && tokens.t[i].kind == NUMBER) {
         const Token& number = tokens.t[i++];
-        if (fraction_seen || numbers == 3) return false;
+        if (fraction_seen || numbers == 3 || packed) return false;
         int role = numbers;
+        bool marked_number = false;
         if (i < to && (tokens.t[i].kind == DEGREES_MARK || tokens.t[i].kind == MINUTES_MARK || tokens.t[i].kind == SECONDS_MARK)) {
             const int marked = tokens.t[i].kind == DEGREES_MARK ? 0 : tokens.t[i].kind == MINUTES_MARK ? 1 : 2;
             if (marked != role) return false;
+            marked_number = true;
             ++i;
+        }
+        if (role == 0 && number.digits > 3 && !marked_number) {
+            int parts;
+            if (!unpack(number, latitude, &part[0], &parts)) return false;
+            packed = true;
+            numbers = parts;
+            continue;
         }
         if (number.digits > (role == 0 ? 3 : 2) || number.digits == 0) return false;
         if (role > 0 && number.value > 60) return false;
@@ -206,6 +243,9 @@ bool read_coordinate(const Tokens& tokens, int from, int to, bool latitude, Coor
         if (i < to && tokens.t[i].kind == COLON) {
             ++i;
             if (i == to || tokens.t[i].kind != NUMBER) return false;
+        } else if (lettered && i + 1 < to && tokens.t[i].kind == SIGN && tokens.t[i].letter == '-' && !tokens.t[i].spaced &&
+                   tokens.t[i + 1].kind == NUMBER && !tokens.t[i + 1].spaced) {
+            ++i;   // a dash between degrees, minutes and seconds
         }
     }
     if (!numbers) return false;
@@ -213,6 +253,7 @@ bool read_coordinate(const Tokens& tokens, int from, int to, bool latitude, Coor
     if (i != to) return false;
     if (letter && is_latitude_letter(letter) != latitude) return false;
     if (letter && sign) return false;
+    if (packed && !letter) return false;
     const bool negative = sign == '-' || letter == 'S' || letter == 'W';
     const double value = part[0] + part[1] / 60.0 + part[2] / 3600.0;
     out->value = negative ? -value : value;
@@ -322,24 +363,158 @@ bool plain_number(const char* s, size_t n)
     return i == n;
 }
 
-} // namespace
-
-int kiv_read_whole_position(const char* text, double* latitude, double* longitude)
+// A latitude and a longitude as people write them (the forms of the header's last item).
+bool read_plain(const char* s, size_t n, PositionText* out)
 {
-    if (!text || !latitude || !longitude) return 0;
-    // Blanks and line breaks around the text are no part of it.
-    size_t n;
-    const char* s = trimmed(text, &n);
-    if (!s || !n) return 0;
-
     Coordinate lat, lon;
     const Layout layout = layout_of(s, n);
     bool read = read_layout(s, n, layout, false, &lat, &lon);
     // Commas beside hemisphere letters and no other separator: decimal commas (N47,4647 E8,5492).
     if (!read && layout.separator == ',') read = read_layout(s, n, Layout{ 0, true }, true, &lat, &lon);
-    if (!read) return 0;
-    *latitude = lat.value;
-    *longitude = lon.value;
+    if (!read) return false;
+    *out = PositionText{ lat.value, lon.value, 0, 0, nullptr };
+    return true;
+}
+
+// ---- labelled halves: "Lat: 47.4647 Lon: 8.5492", "lat=47.4647, lon=8.5492", {"lat": 47.4647, "lng": 8.5492} ----
+
+const struct Label {
+    const char* word;
+    bool latitude;
+} LABELS[] = {
+    { "latitude", true }, { "lat", true }, { "longitude", false }, { "long", false }, { "lng", false }, { "lon", false },
+};
+
+bool is_quote(char c) { return c == '"' || c == '\''; }
+bool is_space(char c) { return is_blank((unsigned char)c) || c == '\n'; }
+
+struct Labelled {
+    size_t start, end;   // the label's word
+    bool latitude;
+};
+
+// The label whose word is s[start, end), in any letter case; false for any other word.
+bool label_of(const char* s, size_t start, size_t end, Labelled* out)
+{
+    for (const Label& l : LABELS) {
+        if (strlen(l.word) != end - start) continue;
+        size_t i = 0;
+        while (i < end - start && (char)(s[start + i] | 0x20) == l.word[i]) ++i;
+        if (i == end - start) {
+            *out = Labelled{ start, end, l.latitude };
+            return true;
+        }
+    }
+    return false;
+}
+
+// One coordinate of its kind, alone in s[from, to) but for blanks, the separator after it and the
+// quotes around it.
+bool labelled_value(const char* s, size_t from, size_t to, bool latitude, Coordinate* out)
+{
+    while (from < to && is_space(s[from])) ++from;
+    while (to > from && is_space(s[to - 1])) --to;
+    if (to > from && (s[to - 1] == ',' || s[to - 1] == ';' || s[to - 1] == '&')) --to;
+    while (to > from && is_space(s[to - 1])) --to;
+    if (to - from >= 2 && is_quote(s[from]) && s[to - 1] == s[from]) ++from, --to;
+    Tokens tokens;
+    return to > from && tokenize(s + from, to - from, Layout{ 0, true }, &tokens) &&
+           read_coordinate(tokens, 0, tokens.n, latitude, out);
+}
+
+bool read_labelled(const char* s, size_t n, PositionText* out)
+{
+    // The words: two labels, one of each kind, and hemisphere letters.
+    Labelled labels[2];
+    int count = 0;
+    for (size_t i = 0; i < n;) {
+        if (!is_letter((unsigned char)s[i])) {
+            ++i;
+            continue;
+        }
+        const size_t start = i;
+        while (i < n && is_letter((unsigned char)s[i])) ++i;
+        Labelled label;
+        if (label_of(s, start, i, &label)) {
+            if (count == 2) return false;
+            labels[count++] = label;
+        } else if (i - start != 1) {
+            return false;
+        }
+    }
+    if (count != 2 || labels[0].latitude == labels[1].latitude) return false;
+    // Before the first: only an opening brace or quote.
+    bool brace = false;
+    for (size_t i = 0; i < labels[0].start; ++i) {
+        if (s[i] == '{' && !brace) brace = true;
+        else if (!is_space(s[i]) && !is_quote(s[i])) return false;
+    }
+    Coordinate values[2];
+    for (int k = 0; k < 2; ++k) {
+        // After the label: its closing quote, then ':' or '=' or a blank.
+        size_t at = labels[k].end;
+        if (labels[k].start > 0 && is_quote(s[labels[k].start - 1]) && at < n && s[at] == s[labels[k].start - 1]) ++at;
+        const size_t before = at;
+        while (at < n && is_blank((unsigned char)s[at])) ++at;
+        if (at < n && (s[at] == ':' || s[at] == '=')) ++at;
+        if (at == before) return false;
+        size_t to = k == 0 ? labels[1].start : n;
+        if (k == 0 && to > 0 && is_quote(s[to - 1])) --to;   // the next label's opening quote
+        if (k == 1) {
+            while (to > at && is_space(s[to - 1])) --to;
+            if (brace && to > at && s[to - 1] == '}') --to;
+        }
+        if (!labelled_value(s, at, to, labels[k].latitude, &values[k])) return false;
+    }
+    const Coordinate& lat = labels[0].latitude ? values[0] : values[1];
+    const Coordinate& lon = labels[0].latitude ? values[1] : values[0];
+    *out = PositionText{ lat.value, lon.value, 0, 0, nullptr };
+    return true;
+}
+
+// The forms of a whole position, in the order they are tried; no text reads as more than one.
+const struct Form {
+    const char* name;
+    bool (*read)(const char* s, size_t n, PositionText* out);
+} FORMS[] = {
+    { "geo: URI", kiv_read_geo_uri },
+    { "web map's link", kiv_read_map_link },
+    { "ISO 6709", kiv_read_iso6709 },
+    { "labelled halves", read_labelled },
+    { "latitude and longitude", read_plain },
+};
+
+} // namespace
+
+int kiv_read_position_text(const char* text, PositionText* out)
+{
+    if (!text || !out) return 0;
+    // Blanks and line breaks around the text are no part of it, nor brackets around the pair.
+    size_t n;
+    const char* s = trimmed(text, &n);
+    if (!s || !n) return 0;
+    if (n >= 2 && ((s[0] == '(' && s[n - 1] == ')') || (s[0] == '[' && s[n - 1] == ']'))) {
+        ++s, n -= 2;
+        while (n && is_space(*s)) ++s, --n;
+        while (n && is_space(s[n - 1])) --n;
+    }
+    for (const Form& form : FORMS) {
+        PositionText read = {};
+        if (form.read(s, n, &read)) {
+            read.form = form.name;
+            *out = read;
+            return 1;
+        }
+    }
+    return 0;
+}
+
+int kiv_read_whole_position(const char* text, double* latitude, double* longitude)
+{
+    PositionText read;
+    if (!latitude || !longitude || !kiv_read_position_text(text, &read) || read.has_altitude) return 0;
+    *latitude = read.latitude;
+    *longitude = read.longitude;
     return 1;
 }
 

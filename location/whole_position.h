@@ -1,23 +1,49 @@
-// A whole position, latitude and longitude on one line, as pilots copy it from maps, charts and
-// flight planners: "47.4647, 8.5492", "N47 27.88 E008 32.95", "47°27'53"N 8°32'57"E".
+// A whole position, latitude and longitude in one text, as pilots copy it from maps, charts, flight
+// plans and the like: "47.4647, 8.5492", "N47 27.88 E008 32.95", "47°27'53"N 8°32'57"E",
+// "4728N00833E", "+47.4647+008.5492/", "geo:47.4647,8.5492", a web map's address, "Lat: 47.4647
+// Lon: 8.5492".
 #pragma once
 #include <stddef.h>
 
-// Reads UTF-8 text as a whole position: a latitude and a longitude, separated by a comma, a
-// semicolon, a slash or a line break, or told apart by their hemisphere letters (one of each kind,
-// before or after the numbers; then the longitude may come first), or two decimal degrees with only
-// blanks between them; each in decimal degrees, degrees and decimal minutes, or degrees, minutes and
-// seconds, with or without degree, minute and second signs (° º ˚ * ' ′ ’ " ″ ” and two minute
-// signs for seconds), a sign or a hemisphere letter. A decimal comma only where a semicolon, a line
-// break or a slash separates the two, or, between two digits, where their letters alone do.
+// What a text read as a whole position holds: the two coordinates in degrees, and an altitude in
+// metres where the text gives one (a geo: URI's third coordinate, an ISO 6709 height). `form` names
+// the kind of text it was read as.
+struct PositionText {
+    double latitude, longitude;
+    int has_altitude;
+    double altitude;
+    const char* form;
+};
+
+// Reads UTF-8 text as a whole position. The forms, in the order they are tried:
+// - a geo: URI, a web map's address, an ISO 6709 string (location/position_forms.h);
+// - labelled halves: "lat", "latitude" and "lon", "long", "lng", "longitude" in any letter case,
+//   each followed by ':', '=', a blank or a JSON-style quote and colon, then its coordinate in any
+//   form below; the labels tell the halves apart, so the longitude may come first;
+// - a latitude and a longitude, separated by a comma, a semicolon, a slash or a line break, or told
+//   apart by their hemisphere letters (one of each kind, before or after the numbers; then the
+//   longitude may come first), or two decimal degrees with only blanks between them; each in decimal
+//   degrees, degrees and decimal minutes, or degrees, minutes and seconds, with or without degree,
+//   minute and second signs (° º ˚ * ' ′ ’ " ″ ” and two minute signs for seconds), a sign or a
+//   hemisphere letter (in either case). A decimal comma only where a semicolon, a line break or a
+//   slash separates the two, or, between two digits, where their letters alone do. Where a
+//   hemisphere letter stands, a dash between degrees, minutes and seconds separates them
+//   ("47-27-53N"), and the numbers may be packed as the aeronautical forms write them: degrees
+//   (2 digits for a latitude, 3 for a longitude), minutes and perhaps seconds, two digits each and
+//   below 60, decimals on the last ("4728N", "472753.20N", "N4727.53", "00832.950E").
+// Brackets, ( ) or [ ], around the whole are no part of it.
 //
 // A text that reads both as one coordinate (as the go-to dialog has always read its fields) and as a
 // whole position is a whole position only when its latitude is decimal degrees (no pilot means
 // 47.4647 degrees plus 8.5 minutes), when both halves carry their hemisphere letters, or when each
 // half holds degrees and minutes ("47 30, 8 15"); otherwise ("47, 30") it stays one coordinate.
 //
-// Returns 1 and sets both when the text is a whole position; 0, and sets nothing, otherwise. The
+// Returns 1 and fills `out` when the text is a whole position; 0, and sets nothing, otherwise. The
 // numbers are not checked against the ranges of latitude and longitude: that is the dialog's OK.
+int kiv_read_position_text(const char* text, PositionText* out);
+
+// The same for a caller that has no place for an altitude: a text that gives one is refused, for an
+// altitude the pilot gave is never dropped.
 int kiv_read_whole_position(const char* text, double* latitude, double* longitude);
 
 // Reads UTF-8 text as an item of the go-to dialog's recent positions, as its list shows it

@@ -12,7 +12,7 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 # is mapped.
 need=(cmake ninja-build make g++ python3 g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix
       binutils-mingw-w64-i686 binutils-mingw-w64-x86-64 wine64 wine64-preloader googletest python3-pefile
-      clang libclang-rt-14-dev cmark-gfm)
+      clang libclang-rt-14-dev cmark-gfm geographiclib-tools)
 [ "${KIV_PICTURES:-0}" = 1 ] && need+=(xvfb imagemagick chromium)
 SUDO=""; [ "$(id -u)" = 0 ] || SUDO="sudo"
 export DEBIAN_FRONTEND=noninteractive

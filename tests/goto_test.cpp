@@ -843,6 +843,12 @@ TEST_F(Goto, AWholePositionByEveryPasteAndTypedIsSplit)
         d.type(IDC_GOTO_LON, "E8.5492 N47.4647");
         d.focus(IDC_GOTO_HDG);   // the longitude field too
         both(d);
+        d.type(IDC_GOTO_LAT, "3359S12259W");   // a flight plan's point, typed
+        d.focus(IDC_GOTO_LON);
+        both(d);
+        d.type(IDC_GOTO_LON, "https://www.openstreetmap.org/#map=15/-33.8688/151.2093");
+        d.focus(IDC_GOTO_LAT);
+        both(d);
         // Beyond what the dialog accepts: the latitude's message, as for a typed latitude.
         d.type(IDC_GOTO_LON, "75.5, 8.5");
         refused = answer_to_ok(d);
@@ -856,10 +862,80 @@ TEST_F(Goto, AWholePositionByEveryPasteAndTypedIsSplit)
         { lat_text(40.6413), lon_text(-73.7781) },
         { lat_text(-33.8688), lon_text(151.2093) },
         { lat_text(47.4647), lon_text(8.5492) },
+        { lat_text(-(33 + 59.0 / 60)), lon_text(-(122 + 59.0 / 60)) },
+        { lat_text(-33.8688), lon_text(151.2093) },
         { lat_text(75.5), lon_text(8.5) },
     };
     EXPECT_EQ(shown, expected);
     EXPECT_EQ(refused, "Invalid Latitude.");
     ASSERT_EQ(host->calls("host_place_aircraft").size(), 1u);
     expect_placed_at(aircraft(), lat_text(47 + 27.88 / 60), lon_text(8 + 32.95 / 60), "typed, split at OK");
+}
+
+// A position that comes with an altitude (a geo: URI's third coordinate, an ISO 6709 height) fills
+// the altitude field too, in the unit the dialog shows, and OK takes the aircraft to that height;
+// where the dialog shows no unit it knows, the text is pasted as it is and refused, its altitude never
+// dropped. A position beyond the ranges fills both fields, and OK names the field out of range.
+TEST_F(Goto, APositionWithAnAltitudeFillsTheAltitudeFieldInTheDialogsUnit)
+{
+    start();
+    const struct {
+        uint16_t units;
+        const char* line;
+        int into;
+        const char* altitude;   // as the field shows it; null: not split
+        double metres;
+    } cases[] = {
+        { 0, "geo:-33.8688,151.2093,432;u=5", IDC_GOTO_LAT, "1417.32", 432 },
+        { 1, "+472753+0083257+432.5/", IDC_GOTO_LON, "1418.96", 432.5 },
+        { 2, "geo:-33.8688,151.2093,432;u=5", IDC_GOTO_LON, "432.00", 432 },
+        { 2, "+472753+0083257+432.5/", IDC_GOTO_LAT, "432.50", 432.5 },
+        { 3, "geo:-33.8688,151.2093,432;u=5", IDC_GOTO_LAT, nullptr, 0 },
+    };
+    for (const auto& c : cases) {
+        const std::string what = std::string(c.line) + ", units setting " + std::to_string(c.units);
+        field<uint16_t>(UNITS) = c.units;
+        std::string pasted, alt, status;
+        host->clear_journal();
+        run([&](ui::Window& d) {
+            d.type(IDC_GOTO_ALT, "100");
+            d.paste(c.into, c.line);
+            pasted = d.text(c.into);
+            alt = d.text(IDC_GOTO_ALT);
+            status = answer_to_ok(d);
+            if (status != "(closed)") d.escape();
+        });
+        if (!c.altitude) {
+            EXPECT_EQ(pasted, c.line) << what;
+            EXPECT_EQ(alt, "100") << what;
+            EXPECT_NE(status, "(closed)") << what;
+            EXPECT_TRUE(host->calls("host_place_aircraft").empty()) << what;
+            continue;
+        }
+        EXPECT_EQ(alt, c.altitude) << what;
+        ASSERT_EQ(status, "(closed)") << what;
+        ASSERT_EQ(host->calls("host_place_aircraft").size(), 1u) << what;
+        const float shown = (float)atof(c.altitude);   // as the dialog reads the field
+        EXPECT_EQ(aircraft().alt48, __x_alttoalt48(c.units == 2 ? shown : shown * 0.3048)) << what;
+        EXPECT_NEAR(c.units == 2 ? shown : shown * 0.3048, c.metres, 0.01) << what;
+    }
+
+    field<uint16_t>(UNITS) = 0;
+    std::string lat, lon, status;
+    bool focus_on_longitude = false;
+    host->clear_journal();
+    run([&](ui::Window& d) {
+        d.paste(IDC_GOTO_LAT, "geo:47.5,190.25");
+        lat = d.text(IDC_GOTO_LAT);
+        lon = d.text(IDC_GOTO_LON);
+        status = answer_to_ok(d);
+        ui::until([&] { return focused(d) == d.item(IDC_GOTO_LON); }, "the focus on the longitude", 2000);
+        focus_on_longitude = true;
+        d.escape();
+    });
+    EXPECT_EQ(lat, lat_text(47.5));
+    EXPECT_EQ(lon, lon_text(190.25));
+    EXPECT_EQ(status, "Invalid Longitude.");
+    EXPECT_TRUE(focus_on_longitude);
+    EXPECT_TRUE(host->calls("host_place_aircraft").empty());
 }

@@ -22,6 +22,28 @@ TEST(WholePosition, EachSourcesLineGivesItsPosition)
     }
 }
 
+// Forms that give an altitude as well: it comes with the position, in metres; a caller without a
+// place for it gets no position, for the altitude is never dropped.
+TEST(WholePosition, AnAltitudeInTheTextComesWithThePosition)
+{
+    for (const auto& p : kWholePositionsWithAltitude) {
+        PositionText read = {};
+        ASSERT_EQ(kiv_read_position_text(p.line, &read), 1) << p.source << ": " << p.line;
+        EXPECT_EQ(lat_text(read.latitude), lat_text(p.latitude)) << p.source;
+        EXPECT_EQ(lon_text(read.longitude), lon_text(p.longitude)) << p.source;
+        EXPECT_TRUE(read.has_altitude) << p.source;
+        EXPECT_DOUBLE_EQ(read.altitude, p.altitude) << p.source;
+        double lat = 1000, lon = 1000;
+        EXPECT_EQ(kiv_read_whole_position(p.line, &lat, &lon), 0) << p.source;
+        EXPECT_EQ(lat, 1000) << p.source;
+    }
+    for (const auto& p : kWholePositions) {
+        PositionText read = {};
+        ASSERT_EQ(kiv_read_position_text(p.line, &read), 1) << p.source;
+        EXPECT_FALSE(read.has_altitude) << p.source << ": " << p.line;
+    }
+}
+
 // No whole position: nothing set; in a field of the dialog, read as one coordinate where that reading
 // uses every number of the text, refused where it would drop one.
 TEST(WholePosition, OtherTextsAreNoWholePositionAndSetNothing)
@@ -37,7 +59,7 @@ TEST(WholePosition, OtherTextsAreNoWholePositionAndSetNothing)
     EXPECT_EQ(kiv_read_whole_position(nullptr, &lat, &lon), 0);
     EXPECT_EQ(kiv_read_whole_position("47.5, 8.5", nullptr, &lon), 0);
     // Longer than any position: not read at all, however it ends.
-    EXPECT_EQ(kiv_read_whole_position((std::string(600, ' ') + "47.5, 8.5").c_str(), &lat, &lon), 0);
+    EXPECT_EQ(kiv_read_whole_position((std::string(5000, ' ') + "47.5, 8.5").c_str(), &lat, &lon), 0);
 }
 
 // The ambiguity rule on texts that read both ways: decimal degrees followed by more numbers, or
@@ -51,10 +73,35 @@ TEST(WholePosition, TheRuleBetweenOneCoordinateAndAWholePosition)
         { "47.5, 30", true }, { "47, 30", false },        { "47 30, 8 15", true }, { "47 30 N, 8 15 E", true },
         { "N47 E8", true },   { "47 30 N, 8 15", false }, { "47.5; 8", true },     { "47; 8", false },
         { "47 30, 8", false }, { "47; 8 15", false },     { "47.5 8", false },     { "47 8.5", false },
+        { "47, 8.5", false },  { "47 30, 8.25", false },
     };
     for (const auto& c : cases) {
         double lat, lon;
         EXPECT_EQ(kiv_read_whole_position(c.text, &lat, &lon), c.whole ? 1 : 0) << c.text;
+    }
+}
+
+// What a field makes of a text that is no whole position: one coordinate, as the dialog has always
+// read it. Its third number is seconds, its second minutes, whatever separates them; a minute or
+// second of 60 carries into the next larger part.
+TEST(WholePosition, TextsThatStayOneCoordinateReadAsTheFieldAlwaysHas)
+{
+    const struct {
+        const char* text;
+        double latitude;
+    } cases[] = {
+        { "47, 8.5", DMS(47, 8.5, 0) },
+        { "47 30, 8.25", DMS(47, 30, 8.25) },
+        { "47 30 60", DMS(47, 31, 0) },
+        { "N47:30:60", DMS(47, 31, 0) },
+        { "47 60", DMS(48, 0, 0) },
+    };
+    for (const auto& c : cases) {
+        double lat = 1000, lon = 1000, one = 1000;
+        EXPECT_EQ(kiv_read_whole_position(c.text, &lat, &lon), 0) << c.text;
+        ASSERT_TRUE(kiv_one_coordinate_uses_every_number(c.text)) << c.text;
+        ASSERT_TRUE(__x_latstringtodouble(c.text, &one)) << c.text;
+        EXPECT_EQ(lat_text(one), lat_text(c.latitude)) << c.text;
     }
 }
 
@@ -92,6 +139,7 @@ TEST(RecentItem, TheListsOwnItemGivesItsFourFields)
         "47.5 -122.25 999.99 90.00",                            // coordinates without their letters
         "N47:30:00.0000 N122:15:00.0000 999.99 90.00",          // two latitudes
         "N47:30:00.0000 W122:15:00.0000 999.99ft 90.00",        // a unit on the altitude
+        "N47:30:00.0000 W122:15:00.0000 999.99 90deg",          // a unit on the heading
         "N47:30:00.0000 W122:15:00.0000 1,000 90.00",
         "N47:30:00.0000 W122:15:00.0000 . 90.00",
         "",

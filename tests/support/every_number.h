@@ -7,6 +7,7 @@
 #pragma once
 #include "location/position.h"
 #include "location/whole_position.h"
+#include <stdio.h>
 #include <string.h>
 #include <string>
 
@@ -30,10 +31,21 @@ inline Outcome recent_item(const std::string& text)
     return o;
 }
 
+// A whole position, with the altitude some forms give (geo: URIs, ISO 6709 heights).
 inline Outcome whole_position(const std::string& text)
 {
     Outcome o;
-    o.accepted = kiv_read_whole_position(text.c_str(), &o.a, &o.b) == 1;
+    PositionText read;
+    o.accepted = kiv_read_position_text(text.c_str(), &read) == 1;
+    if (o.accepted) {
+        o.a = read.latitude;
+        o.b = read.longitude;
+        if (read.has_altitude) {
+            char alt[40];
+            snprintf(alt, sizeof alt, "%.17g", read.altitude);
+            o.rest = alt;
+        }
+    }
     return o;
 }
 

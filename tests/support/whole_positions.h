@@ -50,6 +50,72 @@ static const WholePosition kWholePositions[] = {
     { "a web page's no-break spaces", "47.5\u00A0N\u00A08.5\u00A0E", 47.5, 8.5 },
     { "seconds written with two apostrophes", "47\u00B027'53''N 8\u00B032'57''E", DMS(47, 27, 53), DMS(8, 32, 57) },
     { "seconds of exactly 60, read as the dialog reads them", "47 30 60 N, 8 15 00 E", DMS(47, 30, 60), DMS(8, 15, 0) },
+    { "plus signs written out", "+47.5, +8.5", 47.5, 8.5 },
+    { "two cells of a spreadsheet with decimal commas, one per line", "47,46468\n8,54921", 47.46468, 8.54921 },
+    { "asterisks for degree signs", "47*27'53\"N 8*32'57\"E", DMS(47, 27, 53), DMS(8, 32, 57) },
+    { "seconds as two right single quotes", "47\u00B027\u201953\u2019\u2019N 8\u00B032\u201957\u2019\u2019E", DMS(47, 27, 53), DMS(8, 32, 57) },
+    { "a table's cells copied with the line end of the row above", "\r\n-33.8688\t151.2093", -33.8688, 151.2093 },
+    { "lower-case letters after the numbers", "47 27 53 n, 8 32 57 e", DMS(47, 27, 53), DMS(8, 32, 57) },
+    { "lower-case letters before the numbers", "s47.4647 w8.5492", -47.4647, -8.5492 },
+
+    // Aeronautical forms: the numbers packed, the hemisphere letters always there.
+    { "ICAO flight plan, a significant point", "4728N00833E", DMS(47, 28, 0), DMS(8, 33, 0) },
+    { "ICAO flight plan, south and west, minutes of 59", "3359S12259W", -DMS(33, 59, 0), -DMS(122, 59, 0) },
+    { "NOTAM, degrees, minutes and seconds", "472753N0083257E", DMS(47, 27, 53), DMS(8, 32, 57) },
+    { "NOTAM, south and west, seconds of 59", "335959S1225958W", -DMS(33, 59, 59), -DMS(122, 59, 58) },
+    { "flight plan, the halves apart", "472753N 0083257E", DMS(47, 27, 53), DMS(8, 32, 57) },
+    { "AIP table, seconds with decimals", "472753.20N 0083257.00E", DMS(47, 27, 53.2), DMS(8, 32, 57) },
+    { "AIP table, south and east beyond 100", "335207.68S 1511233.48E", -DMS(33, 52, 7.68), DMS(151, 12, 33.48) },
+    { "FMS page, degrees and decimal minutes", "N4727.53 E00832.95", DMS(47, 27.53, 0), DMS(8, 32.95, 0) },
+    { "FMS page, south and west, minutes near 60", "S3359.99 W12259.98", -DMS(33, 59.99, 0), -DMS(122, 59.98, 0) },
+    { "GPS page, the letters after", "4727.530N 00832.950E", DMS(47, 27.53, 0), DMS(8, 32.95, 0) },
+    { "chart with dashes, degrees, minutes and seconds", "47-27-53N 008-32-57E", DMS(47, 27, 53), DMS(8, 32, 57) },
+    { "chart with dashes, decimal minutes", "47-27.88N 008-32.95E", DMS(47, 27.88, 0), DMS(8, 32.95, 0) },
+    { "chart with dashes, south and west", "S33-52-08 W122-15-59", -DMS(33, 52, 8), -DMS(122, 15, 59) },
+
+    // ISO 6709, its Annex H string.
+    { "ISO 6709, decimal degrees", "+47.4647+008.5492/", 47.4647, 8.5492 },
+    { "ISO 6709, degrees and decimal minutes", "+4727.88+00832.95/", DMS(47, 27.88, 0), DMS(8, 32.95, 0) },
+    { "ISO 6709, degrees, minutes and seconds", "+472753+0083257/", DMS(47, 27, 53), DMS(8, 32, 57) },
+    { "ISO 6709, south and west, without its closing slash", "-335959.5-1225959.5", -DMS(33, 59, 59.5), -DMS(122, 59, 59.5) },
+
+    // geo: URIs, as phones share a place.
+    { "geo: URI", "geo:47.4647,8.5492", 47.4647, 8.5492 },
+    { "geo: URI with its uncertainty", "geo:47.4647,8.5492;u=35", 47.4647, 8.5492 },
+    { "geo: URI, the scheme in capitals, south and east", "GEO:-33.8688,151.2093;crs=wgs84;u=10", -33.8688, 151.2093 },
+
+    // Web maps' addresses.
+    { "OpenStreetMap, the view", "https://www.openstreetmap.org/#map=15/47.4647/8.5492", 47.4647, 8.5492 },
+    { "OpenStreetMap, a marker beside the view", "https://www.openstreetmap.org/?mlat=-33.8688&mlon=151.2093#map=12/-33.9000/151.0000", -33.8688, 151.2093 },
+    { "Google Maps, the view", "https://www.google.com/maps/@47.4647,8.5492,15z", 47.4647, 8.5492 },
+    { "Google Maps, a place and its view", "https://www.google.com/maps/place/JFK/@40.6413,-73.7781,14z/data=!3m1!4b1", 40.6413, -73.7781 },
+    { "Google Maps URLs, a search, the comma encoded", "https://www.google.com/maps/search/?api=1&query=-33.8688%2C151.2093", -33.8688, 151.2093 },
+    { "Google Maps, the marker before the view", "https://maps.google.com/maps?q=40.6413,-73.7781&ll=41.0000,-74.0000&z=12", 40.6413, -73.7781 },
+    { "Apple Maps", "https://maps.apple.com/?ll=-33.8688,151.2093&z=15", -33.8688, 151.2093 },
+    { "Bing Maps", "https://www.bing.com/maps?cp=47.4647~8.5492&lvl=15.0", 47.4647, 8.5492 },
+
+    // Labelled halves.
+    { "labels with colons", "Lat: 47.4647 Lon: 8.5492", 47.4647, 8.5492 },
+    { "labels with equals signs", "lat=47.4647, lon=8.5492", 47.4647, 8.5492 },
+    { "JSON", "{\"lat\": -33.8688, \"lng\": 151.2093}", -33.8688, 151.2093 },
+    { "labels, the longitude first", "Longitude: -122.2500; Latitude: -33.8688", -33.8688, -122.25 },
+    { "labels in capitals before degrees, minutes and seconds", "LATITUDE 33\u00B052'08\"S LONGITUDE 151\u00B012'33\"E", -DMS(33, 52, 8), DMS(151, 12, 33) },
+    { "labels and blanks", "Lat 47.4647, Lon 8.5492", 47.4647, 8.5492 },
+
+    // Brackets around the pair.
+    { "round brackets", "(47.4647, 8.5492)", 47.4647, 8.5492 },
+    { "square brackets", "[-33.8688, 151.2093]", -33.8688, 151.2093 },
+};
+
+// Whole positions with an altitude, in metres.
+static const struct {
+    const char* source;
+    const char* line;
+    double latitude, longitude, altitude;
+} kWholePositionsWithAltitude[] = {
+    { "geo: URI with an altitude", "geo:47.4647,8.5492,432", 47.4647, 8.5492, 432 },
+    { "geo: URI, an altitude below the sea and parameters", "geo:-33.8688,151.2093,-12.5;u=5", -33.8688, 151.2093, -12.5 },
+    { "ISO 6709 with a height", "+472753+0083257+432.5/", DMS(47, 27, 53), DMS(8, 32, 57), 432.5 },
 };
 
 // Texts that are no whole position. The go-to dialog reads such a text in one field as it always has
@@ -74,7 +140,7 @@ static const struct {
     { "a decimal comma beside a comma", "47,4647, 8,5492", true },
     { "a decimal comma and nothing more", "47,5", true },
     { "whole degrees and minutes without a blank", "47,30", true },
-    { "words", "Lat 47.4647, Lon 8.5492", true },
+    { "words", "Latitude 47.4647, Longitude 8.5492 and more", true },
     { "three parts", "47.4647, 8.5492, 1200", true },
     { "three parts, the last an altitude", "47.4647, 8.5492, 0", true },
     { "four numbers", "47 30 15 20", true },
@@ -91,6 +157,37 @@ static const struct {
     { "two decimal degrees joined by a minus sign, no blank", "47.4647-8.5492", true },
     { "a hexadecimal number, which a C library's scanf reads as 16", "0x10", true },
     { "a hexadecimal number with an exponent", "0x1p4 30", true },
+    { "a sign apart from its number", "47.4647 - 8.5492", true },
+    { "longitude first, a letter on one half only", "8.5492, 47.4647N", true },
+    { "colons followed by no number", "N47:30: E8:15:", true },
+    { "decimal commas between blanks, no letters", "47,30 8,15", true },
+    { "decimal commas between blanks, no letters, decimal degrees", "47,4647 8,5492", true },
+    { "a second letter after a leading one", "N47.5 S, E8.5", true },
+    { "a letter before and after", "N47.5N, E8.5E", true },
+    { "a flight plan's point with minutes of 75", "4775N00833E", false },
+    { "a flight plan's point with minutes of 60", "4760N00833E", false },
+    { "a NOTAM's point with seconds of 60", "472760N0083257E", false },
+    { "a packed longitude of four digits", "4728N0833E", false },
+    { "packed without letters", "4728 00833", false },
+    { "packed without letters, a comma between", "4728, 00833", false },
+    { "dashes without hemisphere letters", "47-27, 8-32", true },
+    { "dashes apart from the numbers", "47 -27N, 8 -32E", true },
+    { "ISO 6709 with a longitude of one digit", "+47.4647+8.5492/", true },
+    { "ISO 6709 with minutes of 75", "+4775+00833/", true },
+    { "ISO 6709 in another reference system", "+47.4647+008.5492+432CRSepsg4326/", true },
+    { "a lone geo:", "geo:", false },
+    { "a geo: URI with one coordinate", "geo:47.4647", false },
+    { "a geo: URI in another reference system", "geo:47.4647,8.5492;crs=nad27", true },
+    { "a web map's link without a position", "https://www.openstreetmap.org/", false },
+    { "a web map's search by name", "https://www.google.com/maps/search/?api=1&query=Zurich+Airport", true },
+    { "a web map's view of the world, zoom only", "https://www.openstreetmap.org/#map=3", true },
+    { "one label", "Lat: 47.4647", false },
+    { "two labels of one kind", "lat 47.5 lat 8.5", true },
+    { "a label with its number right after it", "lat47.5 lon8.5", true },
+    { "a UTM grid reference", "32T 466000 5257000", false },
+    { "an MGRS grid reference", "32TMT6600057000", true },
+    { "a plus code", "8FVCF7X2+VR", true },
+    { "a GIS point", "POINT(8.5492 47.4647)", true },
 };
 
 // A text as a field holds it in the system's code page: UTF-8 characters of Latin-1 as their one

@@ -1,0 +1,121 @@
+// The forms of a whole position that programs and standards write: packed aeronautical numbers, ISO
+// 6709 strings, geo: URIs and web maps' links; each read exactly or not at all.
+#include "location/position_forms.h"
+#include "location/whole_position.h"
+#include "tests/support/whole_positions.h"
+#include <gtest/gtest.h>
+#include <string.h>
+#include <string>
+
+// Packed degrees, minutes and seconds: the widths the forms give them, and nothing of 60 or more.
+TEST(PackedDegrees, DigitsUnpackIntoDegreesMinutesAndSeconds)
+{
+    const struct {
+        const char* digits;
+        int degree_digits;
+        const char* fraction;
+        bool read;
+        double degrees;
+    } cases[] = {
+        { "4728", 2, "", true, DMS(47, 28, 0) },
+        { "472753", 2, "", true, DMS(47, 27, 53) },
+        { "472753", 2, "25", true, DMS(47, 27, 53.25) },
+        { "4727", 2, "53", true, DMS(47, 27.53, 0) },
+        { "47", 2, "4647", true, 47.4647 },
+        { "00832", 3, "950", true, DMS(8, 32.95, 0) },
+        { "1225959", 3, "", true, DMS(122, 59, 59) },
+        { "475959", 2, "99", true, DMS(47, 59, 59.99) },
+        { "4760", 2, "", false, 0 },          // minutes of 60
+        { "4799", 2, "", false, 0 },
+        { "472760", 2, "", false, 0 },        // seconds of 60
+        { "472", 2, "", false, 0 },           // half a minute's digits
+        { "4728", 3, "", false, 0 },          // a longitude's degrees need three digits
+        { "47275300", 2, "", false, 0 },      // more than seconds
+    };
+    for (const auto& c : cases) {
+        double degrees = -1;
+        EXPECT_EQ(kiv_unpack_degrees(c.digits, strlen(c.digits), c.degree_digits, c.fraction, strlen(c.fraction), &degrees), c.read)
+            << c.digits << "." << c.fraction;
+        if (c.read) EXPECT_DOUBLE_EQ(degrees, c.degrees) << c.digits << "." << c.fraction;
+    }
+}
+
+static bool reads(bool (*read)(const char*, size_t, PositionText*), const std::string& text, PositionText* out)
+{
+    *out = PositionText{ 1000, 1000, 0, 0, nullptr };
+    return read(text.c_str(), text.size(), out);
+}
+
+// What each reader of the forms takes, and what it leaves: its own numbers are not the position's, a
+// marker wins over the view, and a text of the form that holds no position is no position.
+TEST(PositionForms, EachReaderTakesItsFormExactly)
+{
+    typedef bool (*Reader)(const char*, size_t, PositionText*);
+    const struct {
+        const char* form;
+        Reader read;
+        const char* text;
+        bool read_it;
+        double latitude, longitude;
+    } cases[] = {
+        { "geo", kiv_read_geo_uri, "geo:47.4647,8.5492", true, 47.4647, 8.5492 },
+        { "geo", kiv_read_geo_uri, "Geo:-47.4647,-108.5492;u=12;crs=WGS84", true, -47.4647, -108.5492 },
+        { "geo", kiv_read_geo_uri, "geo:47.4647,8.5492;", false, 0, 0 },             // an empty parameter
+        { "geo", kiv_read_geo_uri, "geo:47.4647, 8.5492", false, 0, 0 },             // a blank
+        { "geo", kiv_read_geo_uri, "geo:47.4647,8.5492,", false, 0, 0 },             // a comma without an altitude
+        { "geo", kiv_read_geo_uri, "geo:1047.4647,8.5492", false, 0, 0 },            // four digits of degrees
+        { "geo", kiv_read_geo_uri, "geo:+47.4647,8.5492", false, 0, 0 },             // RFC 5870 writes no plus sign
+        { "geo", kiv_read_geo_uri, "geo:47.,8.5492", false, 0, 0 },
+        { "link", kiv_read_map_link, "https://www.openstreetmap.org/#map=18/-47.46470/-108.54920", true, -47.4647, -108.5492 },
+        { "link", kiv_read_map_link, "HTTP://www.openstreetmap.org/?mlon=8.5492&zoom=9&mlat=47.4647", true, 47.4647, 8.5492 },
+        { "link", kiv_read_map_link, "https://www.google.com/maps/@47.4647,8.5492,3a,75y,90t/data=!3m6", true, 47.4647, 8.5492 },
+        { "link", kiv_read_map_link, "https://www.google.com/maps?q=47.4647%2c8.5492", true, 47.4647, 8.5492 },
+        { "link", kiv_read_map_link, "https://www.google.com/maps/@47.4647,8.5492,15z?q=-33.8688,151.2093", true, -33.8688, 151.2093 },
+        { "link", kiv_read_map_link, "https://www.bing.com/maps?cp=47.4647%7E8.5492&lvl=11", true, 47.4647, 8.5492 },
+        { "link", kiv_read_map_link, "https://example.org/?faq=47.4647,8.5492", false, 0, 0 },   // q= inside another name
+        { "link", kiv_read_map_link, "https://www.google.com/maps?q=47.4647,8.5492,15", false, 0, 0 },   // a third number
+        { "link", kiv_read_map_link, "https://www.openstreetmap.org/#map=15/47.4647", false, 0, 0 },
+        { "link", kiv_read_map_link, "https://www.openstreetmap.org/?mlat=47.4647#map=15/1.0/2.0", true, 1.0, 2.0 },   // a marker needs both halves
+        { "link", kiv_read_map_link, "https://www.google.com/maps/@47.4647,8.5492,15z extra", false, 0, 0 },
+        { "link", kiv_read_map_link, "ftp://example.org/?q=47.4647,8.5492", false, 0, 0 },
+        { "link", kiv_read_map_link, "https://www.openstreetmap.org/#map=15/1047.4647/8.5492", false, 0, 0 },
+        { "iso", kiv_read_iso6709, "+47.4647-108.5492", true, 47.4647, -108.5492 },
+        { "iso", kiv_read_iso6709, "-4727.88+10832.95/", true, -DMS(47, 27.88, 0), DMS(108, 32.95, 0) },
+        { "iso", kiv_read_iso6709, "+47.4647+008.5492//", false, 0, 0 },
+        { "iso", kiv_read_iso6709, "+47.4647 +008.5492/", false, 0, 0 },
+        { "iso", kiv_read_iso6709, "+472753+00832/", true, DMS(47, 27, 53), DMS(8, 32, 0) },   // each its own precision
+        { "iso", kiv_read_iso6709, "+4727.88+00832.95+/", false, 0, 0 },   // a sign without a height
+    };
+    for (const auto& c : cases) {
+        PositionText read;
+        EXPECT_EQ(reads(c.read, c.text, &read), c.read_it) << c.form << ": " << c.text;
+        if (c.read_it) {
+            EXPECT_EQ(lat_text(read.latitude), lat_text(c.latitude)) << c.text;
+            EXPECT_EQ(lon_text(read.longitude), lon_text(c.longitude)) << c.text;
+            EXPECT_FALSE(read.has_altitude) << c.text;
+        } else {
+            EXPECT_EQ(read.latitude, 1000) << c.text << ": nothing set";
+        }
+    }
+}
+
+// The forms of the whole reading, each named; a text reads as one form only.
+TEST(PositionForms, TheFormReadIsNamed)
+{
+    const struct {
+        const char* text;
+        const char* form;
+    } cases[] = {
+        { "geo:47.4647,8.5492", "geo: URI" },
+        { "https://www.openstreetmap.org/#map=15/47.4647/8.5492", "web map's link" },
+        { "+47.4647+008.5492/", "ISO 6709" },
+        { "lat=47.4647, lon=8.5492", "labelled halves" },
+        { "4728N00833E", "latitude and longitude" },
+        { "(47.4647, 8.5492)", "latitude and longitude" },
+    };
+    for (const auto& c : cases) {
+        PositionText read = {};
+        ASSERT_EQ(kiv_read_position_text(c.text, &read), 1) << c.text;
+        EXPECT_STREQ(read.form, c.form) << c.text;
+    }
+}
