@@ -130,7 +130,10 @@ TEST_F(About, RandomNeverShowsTheSameAircraftTwiceInARow)
 // The About box's animation timer, as the module sets it, and its ticks as the dialog's thread takes
 // them. Each tick is counted when the thread takes it from its queue, before it is dispatched, so the
 // ticks before it have been dispatched in full: the host's counts read there are those of exactly
-// that many ticks, whatever the machine's speed.
+// that many ticks, whatever the machine's speed. Only the ticks of the shown dialog count: the
+// dialog's loop shows it once its queue is first empty, and on a slow machine the first tick can
+// already be due then (a timer message is taken before the queue counts as empty); a step of a
+// hidden window is not drawn, as nothing of it is.
 static UINT g_timer_period;
 static HWND g_timer_window;
 static UINT_PTR g_timer_id;
@@ -147,15 +150,17 @@ struct TickCount {
     int steps = 0;   // the host's animation steps then
     int drawn = 0;   // ... and those of them drawn before they returned
 };
-static std::atomic<int> g_ticks_taken;
-static TickCount g_at_last_tick;
+static std::atomic<int> g_ticks_taken;   // of the shown dialog
+static TickCount g_at_first_tick, g_at_last_tick;
 static vantor::Host* g_counted_host;
 static LRESULT CALLBACK count_ticks(int code, WPARAM removed, LPARAM message)
 {
     const MSG* m = (const MSG*)message;
     if (code == HC_ACTION && removed == PM_REMOVE && m->message == WM_TIMER && m->hwnd == g_timer_window &&
-        m->wParam == g_timer_id && g_counted_host) {
-        g_at_last_tick = { g_ticks_taken.load(), g_counted_host->model_steps, g_counted_host->model_steps_drawn };
+        m->wParam == g_timer_id && g_counted_host && IsWindowVisible(m->hwnd)) {
+        const TickCount now = { g_ticks_taken.load(), g_counted_host->model_steps, g_counted_host->model_steps_drawn };
+        if (now.ticks == 0) g_at_first_tick = now;
+        g_at_last_tick = { now.ticks, now.steps - g_at_first_tick.steps, now.drawn - g_at_first_tick.drawn };
         ++g_ticks_taken;
     }
     return CallNextHookEx(NULL, code, removed, message);
@@ -168,7 +173,7 @@ public:
     {
         g_timer_window = NULL;
         g_ticks_taken = 0;
-        g_at_last_tick = {};
+        g_at_first_tick = g_at_last_tick = {};
         g_counted_host = host;
         hook_ = SetWindowsHookExA(WH_GETMESSAGE, count_ticks, NULL, GetCurrentThreadId());
     }
