@@ -100,6 +100,13 @@ protected:
     void com(const std::function<void(ui::Window&)>& steps) { open("&Communications...", "Communications Radios", steps); }
     void nav(const std::function<void(ui::Window&)>& steps) { open("Nav Ra&dios...", "Navigation Radios", steps); }
     std::string text(uint32_t value, uint32_t code) { return ValueText(*host).text(value, code); }
+    // The host's value for a text, as its value-text service reads it.
+    uint32_t parsed(const char* text, uint32_t code)
+    {
+        uint32_t v = 0;
+        ValueText(*host).parse(text, code, &v);
+        return v;
+    }
     // The host's whole state block, as it is now.
     std::vector<uint8_t> state_block() const { return std::vector<uint8_t>(host->state(), host->state() + host->state_size()); }
     // The offsets at which `after` differs from `expected`, each with both bytes; "" when none does.
@@ -587,12 +594,6 @@ TEST_F(Cockpit, AutopilotOkStoresTheOneControlChangedAndNothingElse)
 {
     start_with_menu();
     for (uint32_t f : { HAS_AUTOPILOT, HAS_VS, HAS_ASH, HAS_MACH }) field<uint32_t>(f) = 1;
-    ValueText vt(*host);
-    auto parsed = [&](const char* text, uint32_t code) {
-        uint32_t v = 0;
-        vt.parse(text, code, &v);
-        return v;
-    };
     struct Change {
         unsigned offset;
         std::function<uint32_t()> value;   // found under the case's units; a 16-bit field's in its low half
@@ -600,7 +601,7 @@ TEST_F(Cockpit, AutopilotOkStoresTheOneControlChangedAndNothingElse)
     };
     auto is = [](uint32_t v) { return [v] { return v; }; };
     auto parsed_as = [&](const char* text, uint32_t code, uint32_t plus = 0) {
-        return [&parsed, text, code, plus] { return parsed(text, code) + plus; };
+        return [this, text, code, plus] { return parsed(text, code) + plus; };
     };
     const struct {
         const char* what;
@@ -854,12 +855,6 @@ TEST_F(Cockpit, ComFrequencyIsCheckedRewrittenAndStoredOnOk)
 TEST_F(Cockpit, RadioOkWritesTheChangedFieldAndNoOtherByteOfTheStateBlock)
 {
     start_with_menu();
-    ValueText vt(*host);
-    auto parsed = [&](const char* text, uint32_t code) {
-        uint32_t v = 0;
-        vt.parse(text, code, &v);
-        return v;
-    };
     struct Write {
         unsigned offset;
         uint16_t value;
