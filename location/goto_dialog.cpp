@@ -42,21 +42,26 @@ static WNDPROC __m_lat_proc, __m_lon_proc;
 
 enum { WHOLE_POSITION_CHARS = 2048 };   // a web map's long address too
 
-// The altitude field's text for `metres`, in the unit the dialog shows; 0 when it shows none it knows.
+// The altitude field's text for `metres`, in the unit the dialog shows; 0 when it shows none it knows,
+// or when the text would read as -1, which OK takes for no altitude at all.
 static int altitude_text(double metres, char* text, size_t size)
 {
     const int units = units_setting();
     if (units != 0 && units != 1 && units != UNITS_METERS)
         return 0;
     const int n = snprintf(text, size, "%.2f", units == UNITS_METERS ? metres : metres / 0.3048);
-    return n > 0 && (size_t)n < size;
+    float shown;
+    return n > 0 && (size_t)n < size && sscanf(text, "%f", &shown) == 1 && shown != -1;
 }
 
 // Fills both fields, each in the form the dialog shows, when `text` is a whole position, and the
 // altitude too when the position comes with one (in the unit the dialog shows; a text whose altitude
 // the field cannot show is refused, never read without it); all four when it is an item of the
-// recent positions as the list shows it (its altitude in the units the dialog shows). 1 then.
-static int split_whole_position(HWND dialog, const wchar_t* text)
+// recent positions as the list shows it (its altitude in the units the dialog shows). 1 then; 0 when
+// the text is none of them. With `keeping_altitude` (at OK, where the pilot sees no field change), a
+// position whose altitude differs from one the altitude field holds is not split: -1, for neither
+// of the pilot's two altitudes is dropped.
+static int split_whole_position(HWND dialog, const wchar_t* text, bool keeping_altitude = false)
 {
     if (wcslen(text) > WHOLE_POSITION_CHARS)
         return 0;
@@ -72,6 +77,10 @@ static int split_whole_position(HWND dialog, const wchar_t* text)
             return 0;
         lat = read.latitude;
         lon = read.longitude;
+        char held[64];
+        if (read.has_altitude && keeping_altitude && GetDlgItemTextA(dialog, IDC_GOTO_ALT, held, sizeof held) &&
+            strcmp(held, alt) != 0)
+            return -1;
     }
     char shown[COORD_TEXT_CHARS];
     SetDlgItemTextA(dialog, IDC_GOTO_LAT, __x_lat2string(lat, shown, sizeof shown) ? shown : "");
@@ -83,13 +92,13 @@ static int split_whole_position(HWND dialog, const wchar_t* text)
     return 1;
 }
 
-// A field's text, as typed: split when it is a whole position.
-static int split_typed(HWND dialog, int id)
+// A field's text, as typed: split when it is a whole position (as split_whole_position).
+static int split_typed(HWND dialog, int id, bool keeping_altitude = false)
 {
     wchar_t text[WHOLE_POSITION_CHARS + 2];
     text[0] = 0;
     GetDlgItemTextW(dialog, id, text, WHOLE_POSITION_CHARS + 2);
-    return split_whole_position(dialog, text);
+    return split_whole_position(dialog, text, keeping_altitude);
 }
 
 // The clipboard's Unicode text, as copied (typographic signs and line breaks kept): split when it
@@ -235,9 +244,16 @@ static int __x_goto_load(HWND dialog)
     __g_Thisgoto = e;
     char text[TEXT_CHARS];
 
-    // A whole position typed into either field is split before the fields are read.
-    if (!split_typed(dialog, IDC_GOTO_LAT))
-        split_typed(dialog, IDC_GOTO_LON);
+    // A whole position typed into either field is split before the fields are read; one whose
+    // altitude would replace another the pilot gave is refused in its field.
+    static const int whole_fields[] = { IDC_GOTO_LAT, IDC_GOTO_LON };
+    for (int id : whole_fields) {
+        const int split = split_typed(dialog, id, true);
+        if (split < 0)
+            return refuse(dialog, id, id == IDC_GOTO_LAT ? "Invalid Latitude." : "Invalid Longitude.");
+        if (split > 0)
+            break;
+    }
 
     // Every number in a field is used, or the field is refused as a value out of range is: a text
     // that is no whole position and that the one-coordinate reading would take only in part

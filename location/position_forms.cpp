@@ -80,37 +80,45 @@ bool decoded_link(const char* s, size_t n, char* out, size_t* length)
     return true;
 }
 
-// Where the link's position may stand, in the order they are taken: markers before the view's centre.
+// Where the link's position may stand, in the order they are taken: the markers (the place the map
+// points at) before the view's centre.
 enum Shape {
-    MARKER_PAIR,   // key=LAT<separator>LON, the value ending the parameter
-    MLAT_MLON,     // mlat=LAT&mlon=LON, in either order
-    MAP_FRAGMENT,  // #map=ZOOM/LAT/LON
-    AT_VIEW,       // /@LAT,LON then ',ZOOMz' (or another of the view's own numbers) or the path's end
+    PAIR,           // key=LAT<separator>LON, the value ending the parameter
+    MLAT_MLON,      // mlat=LAT&mlon=LON, in either order
+    MAP_FRAGMENT,   // #map=ZOOM/LAT/LON
+    AT_VIEW,        // /@LAT,LON then ',ZOOMz' (or another of the view's own numbers) or the path's end
+    DATA_MARKER,    // !3dLAT!4dLON, in the data of a place's link
 };
 struct LinkForm {
-    const char* key;          // with what must come before it
-    const char* before;       // characters one of which must come right before the key ("" for none)
+    const char* key;
+    const char* before;   // characters one of which must come right before the key ("" for any)
     Shape shape;
     char separator;
 };
+const char PARAMETER[] = "?&#;";
 const LinkForm LINK_FORMS[] = {
-    { "mlat=", "?&#;", MLAT_MLON, 0 },          // OpenStreetMap's marker
-    { "q=", "?&#;", MARKER_PAIR, ',' },         // Google Maps, Apple Maps, Bing: the searched place
-    { "query=", "?&#;", MARKER_PAIR, ',' },     // Google Maps URLs
-    { "ll=", "?&#;", MARKER_PAIR, ',' },        // Apple Maps, older Google Maps
-    { "#map=", "", MAP_FRAGMENT, '/' },         // OpenStreetMap's view
-    { "/@", "", AT_VIEW, ',' },                 // Google Maps' view
-    { "cp=", "?&#;", MARKER_PAIR, '~' },        // Bing Maps' view
+    { "mlat=", PARAMETER, MLAT_MLON, 0 },     // OpenStreetMap's marker
+    { "mlon=", PARAMETER, MLAT_MLON, 0 },
+    { "q=", PARAMETER, PAIR, ',' },           // Google Maps, Apple Maps: the place searched for
+    { "query=", PARAMETER, PAIR, ',' },       // Google Maps URLs
+    { "ll=", PARAMETER, PAIR, ',' },          // Apple Maps, older Google Maps
+    { "!3d", "", DATA_MARKER, 0 },            // Google Maps: a place's own position
+    { "#map=", "", MAP_FRAGMENT, '/' },       // OpenStreetMap's view
+    { "/@", "", AT_VIEW, ',' },               // Google Maps' view
+    { "cp=", PARAMETER, PAIR, '~' },          // Bing Maps' view
 };
+
+// A route's link holds several places and none is the position: it is no position.
+const char* const ROUTES[] = { "/dir/", "/directions", "route=" };
 
 bool parameter_end(const char* s, size_t n, size_t at) { return at == n || s[at] == '&' || s[at] == '#'; }
 
-// The first place in s where `key` stands as a parameter of the link (after one of `before`).
-size_t find_key(const char* s, size_t n, size_t from, const LinkForm& form)
+// The first place in s where `key` stands (after one of `before`, where it names any); n if none.
+size_t find_key(const char* s, size_t n, const char* key, const char* before)
 {
-    for (size_t at = from; at < n; ++at) {
-        if (!starts_with(s, n, at, form.key)) continue;
-        if (!*form.before || (at > 0 && strchr(form.before, s[at - 1]))) return at;
+    for (size_t at = 0; at < n; ++at) {
+        if (!starts_with(s, n, at, key)) continue;
+        if (!*before || (at > 0 && strchr(before, s[at - 1]))) return at;
     }
     return n;
 }
@@ -128,40 +136,38 @@ bool pair_at(const char* s, size_t n, size_t* at, char separator, PositionText* 
     return true;
 }
 
-// One form's position in the link; false when the key is not there or its value is no position.
-bool link_form(const char* s, size_t n, const LinkForm& form, PositionText* out)
+// The value of a parameter `key` (one of the link's parameters) as a number ending the parameter.
+bool parameter_number(const char* s, size_t n, const char* key, double* value)
 {
-    for (size_t at = find_key(s, n, 0, form); at < n; at = find_key(s, n, at + 1, form)) {
-        size_t i = at + strlen(form.key);
-        switch (form.shape) {
-        case MARKER_PAIR:
-            if (pair_at(s, n, &i, form.separator, out) && parameter_end(s, n, i)) return true;
-            break;
-        case MLAT_MLON: {
-            double lat, lon;
-            if (!decimal(s, n, &i, 3, false, &lat) || !parameter_end(s, n, i)) break;
-            const LinkForm mlon = { "mlon=", "?&#;", MLAT_MLON, 0 };
-            size_t j = find_key(s, n, 0, mlon);
-            if (j == n) break;
-            j += 5;
-            if (!decimal(s, n, &j, 3, false, &lon) || !parameter_end(s, n, j)) break;
-            out->latitude = lat;
-            out->longitude = lon;
-            return true;
-        }
-        case MAP_FRAGMENT: {
-            double zoom;
-            if (!decimal(s, n, &i, 2, false, &zoom) || i == n || s[i] != '/') break;
-            ++i;
-            if (pair_at(s, n, &i, '/', out) && parameter_end(s, n, i)) return true;
-            break;
-        }
-        case AT_VIEW:
-            // The view's own numbers (zoom, distance, tilt) follow after a comma; the path goes on after '/'.
-            if (pair_at(s, n, &i, ',', out) && (i == n || s[i] == ',' || s[i] == '/' || s[i] == '?' || s[i] == '#'))
-                return true;
-            break;
-        }
+    size_t i = find_key(s, n, key, PARAMETER);
+    if (i == n) return false;
+    i += strlen(key);
+    return decimal(s, n, &i, 3, false, value) && parameter_end(s, n, i);
+}
+
+// The form's position, its key standing at `at`; false when the value there is no position.
+bool link_form(const char* s, size_t n, size_t at, const LinkForm& form, PositionText* out)
+{
+    size_t i = at + strlen(form.key);
+    switch (form.shape) {
+    case PAIR:
+        return pair_at(s, n, &i, form.separator, out) && parameter_end(s, n, i);
+    case MLAT_MLON:
+        return parameter_number(s, n, "mlat=", &out->latitude) && parameter_number(s, n, "mlon=", &out->longitude);
+    case MAP_FRAGMENT: {
+        double zoom;
+        if (!decimal(s, n, &i, 2, false, &zoom) || i == n || s[i] != form.separator) return false;
+        ++i;
+        return pair_at(s, n, &i, form.separator, out) && parameter_end(s, n, i);
+    }
+    case AT_VIEW:
+        // The view's own numbers (zoom, distance, tilt) follow after a comma; the path goes on after '/'.
+        return pair_at(s, n, &i, form.separator, out) &&
+               (i == n || s[i] == ',' || s[i] == '/' || s[i] == '?' || s[i] == '#');
+    case DATA_MARKER:
+        if (!decimal(s, n, &i, 3, false, &out->latitude) || !starts_with(s, n, i, "!4d")) return false;
+        i += 3;
+        return decimal(s, n, &i, 3, false, &out->longitude) && (i == n || strchr("!?&#/", s[i]));
     }
     return false;
 }
@@ -229,7 +235,7 @@ bool kiv_read_geo_uri(const char* s, size_t n, PositionText* out)
         if (!decimal(s, n, &i, 6, false, &alt)) return false;
     }
     if (!geo_parameters(s, n, i)) return false;
-    *out = PositionText{ lat, lon, altitude, alt, nullptr };
+    *out = PositionText{ lat, lon, altitude, alt, POSITION_GEO_URI };
     return true;
 }
 
@@ -239,12 +245,17 @@ bool kiv_read_map_link(const char* s, size_t n, PositionText* out)
     char link[MAX_LINK + 1];
     size_t len;
     if (!decoded_link(s, n, link, &len)) return false;
+    for (const char* route : ROUTES)
+        if (find_key(link, len, route, "") < len) return false;
+    // The first form whose key the link holds gives the position, or none: a marker that cannot be
+    // read leaves the link refused rather than read at the view's centre.
     for (const LinkForm& form : LINK_FORMS) {
+        const size_t at = find_key(link, len, form.key, form.before);
+        if (at == len) continue;
         PositionText read = {};
-        if (link_form(link, len, form, &read)) {
-            *out = PositionText{ read.latitude, read.longitude, 0, 0, nullptr };
-            return true;
-        }
+        if (!link_form(link, len, at, form, &read)) return false;
+        *out = PositionText{ read.latitude, read.longitude, 0, 0, POSITION_MAP_LINK };
+        return true;
     }
     return false;
 }
@@ -258,6 +269,6 @@ bool kiv_read_iso6709(const char* s, size_t n, PositionText* out)
     if (has_height && !decimal(s, n, &i, 6, true, &height)) return false;
     if (i < n && s[i] == '/') ++i;
     if (i != n) return false;
-    *out = PositionText{ lat, lon, has_height, height, nullptr };
+    *out = PositionText{ lat, lon, has_height, height, POSITION_ISO6709 };
     return true;
 }

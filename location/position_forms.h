@@ -9,9 +9,11 @@
 // after ';' (u=, crs=wgs84) ignored; another crs than WGS 84 is no position here.
 bool kiv_read_geo_uri(const char* s, size_t n, PositionText* out);
 
-// A web map's address (http or https) holding a position: a marker (mlat=&mlon=, q=, query=, ll=)
-// before the view's centre (#map=ZOOM/LAT/LON, /@LAT,LON,ZOOMz, cp=LAT~LON); a comma may be written
-// %2C. The zoom and the link's other parameters are the link's own, not a position's.
+// A web map's address (http or https) holding a position: a marker (mlat=&mlon=, q=, query=, ll=, a
+// place's !3dLAT!4dLON) before the view's centre (#map=ZOOM/LAT/LON, /@LAT,LON,ZOOMz, cp=LAT~LON); a
+// comma may be written %2C, a tilde %7E. The first of these the link holds decides: where it is no
+// position (a search by name), or the link is a route, the link is none. The zoom and the link's
+// other parameters are the link's own, not a position's.
 bool kiv_read_map_link(const char* s, size_t n, PositionText* out);
 
 // ISO 6709 (its Annex H string): a sign, then the latitude's degrees (2 digits), perhaps minutes and
@@ -21,7 +23,7 @@ bool kiv_read_iso6709(const char* s, size_t n, PositionText* out);
 
 // Degrees from packed digits: `digits` characters of which the first `degree_digits` are degrees and
 // the rest two of minutes and perhaps two of seconds, then `fraction` (the digits after a decimal
-// point, perhaps none) on the last part. False when the digits do not fit that shape or a minute or
-// second is 60 or more.
+// point, perhaps none, at most 32) on the last part. False when the digits do not fit that shape or a
+// minute or second is 60 or more.
 bool kiv_unpack_degrees(const char* digits, size_t count, int degree_digits, const char* fraction, size_t fraction_count,
                         double* degrees);

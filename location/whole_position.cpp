@@ -25,6 +25,7 @@ struct Token {
 struct Tokens {
     Token t[MAX_TOKENS];
     int n = 0;
+    bool aeronautical = true;   // packed numbers and dashes are read (not in the recent positions' items)
     bool add(const Token& token)
     {
         if (n == MAX_TOKENS) return false;
@@ -216,7 +217,7 @@ bool read_coordinate(const Tokens& tokens, int from, int to, bool latitude, Coor
     if (i < to && tokens.t[i].kind == SIGN) sign = tokens.t[i++].letter;
     double part[3] = { 0, 0, 0 };
     int numbers = 0;
-    bool fraction_seen = false, packed = false;
+    bool fraction_seen = false, packed = false, dashed = false;
     while (i < to && tokens.t[i].kind == NUMBER) {
         const Token& number = tokens.t[i++];
         if (fraction_seen || numbers == 3 || packed) return false;
@@ -228,7 +229,7 @@ bool read_coordinate(const Tokens& tokens, int from, int to, bool latitude, Coor
             marked_number = true;
             ++i;
         }
-        if (role == 0 && number.digits > 3 && !marked_number) {
+        if (role == 0 && number.digits > 3 && !marked_number && tokens.aeronautical) {
             int parts;
             if (!unpack(number, latitude, &part[0], &parts)) return false;
             packed = true;
@@ -243,9 +244,10 @@ bool read_coordinate(const Tokens& tokens, int from, int to, bool latitude, Coor
         if (i < to && tokens.t[i].kind == COLON) {
             ++i;
             if (i == to || tokens.t[i].kind != NUMBER) return false;
-        } else if (lettered && i + 1 < to && tokens.t[i].kind == SIGN && tokens.t[i].letter == '-' && !tokens.t[i].spaced &&
-                   tokens.t[i + 1].kind == NUMBER && !tokens.t[i + 1].spaced) {
+        } else if (lettered && tokens.aeronautical && i + 1 < to && tokens.t[i].kind == SIGN && tokens.t[i].letter == '-' &&
+                   !tokens.t[i].spaced && tokens.t[i + 1].kind == NUMBER && !tokens.t[i + 1].spaced) {
             ++i;   // a dash between degrees, minutes and seconds
+            dashed = true;
         }
     }
     if (!numbers) return false;
@@ -254,6 +256,9 @@ bool read_coordinate(const Tokens& tokens, int from, int to, bool latitude, Coor
     if (letter && is_latitude_letter(letter) != latitude) return false;
     if (letter && sign) return false;
     if (packed && !letter) return false;
+    // As in the packed forms, a dashed minute or second is below 60 (where blanks or colons stand, 60
+    // carries, as the dialog has always read it).
+    if (dashed && (part[1] >= 60 || part[2] >= 60)) return false;
     const bool negative = sign == '-' || letter == 'S' || letter == 'W';
     const double value = part[0] + part[1] / 60.0 + part[2] / 3600.0;
     out->value = negative ? -value : value;
@@ -305,9 +310,11 @@ bool two_spaced_decimals(const Tokens& tokens, int* second)
 
 // The text as one layout: whether it is a whole position, and which. With `by_letters`, only the
 // hemisphere letters may tell the halves apart.
-bool read_layout(const char* s, size_t n, const Layout& layout, bool by_letters, Coordinate* lat, Coordinate* lon)
+bool read_layout(const char* s, size_t n, const Layout& layout, bool by_letters, Coordinate* lat, Coordinate* lon,
+                 bool aeronautical = true)
 {
     Tokens tokens;
+    tokens.aeronautical = aeronautical;
     if (!tokenize(s, n, layout, &tokens)) return false;
     int split = -1;   // the first token of the second half
     int end1 = -1;
@@ -372,7 +379,7 @@ bool read_plain(const char* s, size_t n, PositionText* out)
     // Commas beside hemisphere letters and no other separator: decimal commas (N47,4647 E8,5492).
     if (!read && layout.separator == ',') read = read_layout(s, n, Layout{ 0, true }, true, &lat, &lon);
     if (!read) return false;
-    *out = PositionText{ lat.value, lon.value, 0, 0, nullptr };
+    *out = PositionText{ lat.value, lon.value, 0, 0, POSITION_WRITTEN };
     return true;
 }
 
@@ -468,20 +475,14 @@ bool read_labelled(const char* s, size_t n, PositionText* out)
     }
     const Coordinate& lat = labels[0].latitude ? values[0] : values[1];
     const Coordinate& lon = labels[0].latitude ? values[1] : values[0];
-    *out = PositionText{ lat.value, lon.value, 0, 0, nullptr };
+    *out = PositionText{ lat.value, lon.value, 0, 0, POSITION_LABELLED };
     return true;
 }
 
-// The forms of a whole position, in the order they are tried; no text reads as more than one.
-const struct Form {
-    const char* name;
-    bool (*read)(const char* s, size_t n, PositionText* out);
-} FORMS[] = {
-    { "geo: URI", kiv_read_geo_uri },
-    { "web map's link", kiv_read_map_link },
-    { "ISO 6709", kiv_read_iso6709 },
-    { "labelled halves", read_labelled },
-    { "latitude and longitude", read_plain },
+// The forms of a whole position, in the order they are tried; no text reads as more than one. Each
+// reader sets the form it reads.
+bool (*const FORMS[])(const char* s, size_t n, PositionText* out) = {
+    kiv_read_geo_uri, kiv_read_map_link, kiv_read_iso6709, read_labelled, read_plain,
 };
 
 } // namespace
@@ -498,10 +499,9 @@ int kiv_read_position_text(const char* text, PositionText* out)
         while (n && is_space(*s)) ++s, --n;
         while (n && is_space(s[n - 1])) --n;
     }
-    for (const Form& form : FORMS) {
+    for (auto read_form : FORMS) {
         PositionText read = {};
-        if (form.read(s, n, &read)) {
-            read.form = form.name;
+        if (read_form(s, n, &read)) {
             *out = read;
             return 1;
         }
@@ -544,7 +544,7 @@ int kiv_read_recent_item(const char* text, double* latitude, double* longitude, 
     if (length[2] >= size || length[3] >= size) return 0;
     // The two coordinates, each with its letter, told apart by them.
     Coordinate lat, lon;
-    if (!read_layout(word[0], (size_t)(word[1] + length[1] - word[0]), Layout{ 0, false }, true, &lat, &lon) ||
+    if (!read_layout(word[0], (size_t)(word[1] + length[1] - word[0]), Layout{ 0, false }, true, &lat, &lon, false) ||
         !lat.lettered || !lon.lettered)
         return 0;
     *latitude = lat.value;

@@ -5,14 +5,23 @@
 #pragma once
 #include <stddef.h>
 
+// The kinds of text a whole position is read from.
+enum PositionForm {
+    POSITION_GEO_URI,
+    POSITION_MAP_LINK,
+    POSITION_ISO6709,
+    POSITION_LABELLED,
+    POSITION_WRITTEN,   // a latitude and a longitude as people write them
+};
+
 // What a text read as a whole position holds: the two coordinates in degrees, and an altitude in
-// metres where the text gives one (a geo: URI's third coordinate, an ISO 6709 height). `form` names
-// the kind of text it was read as.
+// metres where the text gives one (a geo: URI's third coordinate, an ISO 6709 height); and the kind
+// of text it was read as.
 struct PositionText {
     double latitude, longitude;
     int has_altitude;
     double altitude;
-    const char* form;
+    PositionForm form;
 };
 
 // Reads UTF-8 text as a whole position. The forms, in the order they are tried:

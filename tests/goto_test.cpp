@@ -66,11 +66,15 @@ protected:
     }
 };
 
-// Status line: cleared by the test before each Ok, so the wait sees the dialog's own answer.
-static std::string answer_to_ok(ui::Window& d)
+// Status line: cleared by the test before each Ok, so the wait sees the dialog's own answer. Ok is
+// clicked (the field with the focus is left first), or with `by_enter` Enter is pressed in the field.
+static std::string answer_to_ok(ui::Window& d, bool by_enter = false)
 {
     d.set_text(IDC_GOTO_STATUS, "");
-    d.click(IDOK);
+    if (by_enter)
+        d.enter();
+    else
+        d.click(IDOK);
     for (int waited = 0, limit = ui::scaled(5000); waited < limit; waited += 10) {
         if (!d.exists()) return "(closed)";
         std::string s;
@@ -891,6 +895,7 @@ TEST_F(Goto, APositionWithAnAltitudeFillsTheAltitudeFieldInTheDialogsUnit)
         { 2, "geo:-33.8688,151.2093,432;u=5", IDC_GOTO_LON, "432.00", 432 },
         { 2, "+472753+0083257+432.5/", IDC_GOTO_LAT, "432.50", 432.5 },
         { 3, "geo:-33.8688,151.2093,432;u=5", IDC_GOTO_LAT, nullptr, 0 },
+        { 2, "geo:47.5,8.5,-1", IDC_GOTO_LON, nullptr, 0 },   // "-1.00" would read as no altitude at all
     };
     for (const auto& c : cases) {
         const std::string what = std::string(c.line) + ", units setting " + std::to_string(c.units);
@@ -918,6 +923,32 @@ TEST_F(Goto, APositionWithAnAltitudeFillsTheAltitudeFieldInTheDialogsUnit)
         const float shown = (float)atof(c.altitude);   // as the dialog reads the field
         EXPECT_EQ(aircraft().alt48, __x_alttoalt48(c.units == 2 ? shown : shown * 0.3048)) << what;
         EXPECT_NEAR(c.units == 2 ? shown : shown * 0.3048, c.metres, 0.01) << what;
+    }
+
+    // Typed and split at OK (Enter in the field, which is not left), where the pilot sees no field
+    // change: the text's altitude fills an empty altitude field, but never replaces another the pilot
+    // typed; the field is refused then.
+    field<uint16_t>(UNITS) = 2;
+    const struct {
+        const char* typed_altitude;
+        const char* status;
+    } at_ok[] = { { "", "(closed)" }, { "432.00", "(closed)" }, { "500", "Invalid Latitude." } };
+    for (const auto& c : at_ok) {
+        std::string status;
+        host->clear_journal();
+        run([&](ui::Window& d) {
+            d.type(IDC_GOTO_ALT, c.typed_altitude);
+            d.type(IDC_GOTO_LAT, "geo:-33.8688,151.2093,432");
+            status = answer_to_ok(d, true);
+            if (status != "(closed)") d.escape();
+        });
+        EXPECT_EQ(status, c.status) << "altitude typed: " << c.typed_altitude;
+        if (status == "(closed)") {
+            ASSERT_EQ(host->calls("host_place_aircraft").size(), 1u) << c.typed_altitude;
+            EXPECT_EQ(aircraft().alt48, __x_alttoalt48(432.0f)) << c.typed_altitude;
+        } else {
+            EXPECT_TRUE(host->calls("host_place_aircraft").empty()) << c.typed_altitude;
+        }
     }
 
     field<uint16_t>(UNITS) = 0;

@@ -21,10 +21,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         for (double v : { read.latitude, read.longitude })
             if (!isfinite(v) || fabs(v) > 1000 + 1 + 1.0 / 60) abort();
         if (read.has_altitude && (!isfinite(read.altitude) || fabs(read.altitude) >= 1e6)) abort();
-        if (!read.form) abort();
         char buf[COORD_TEXT_CHARS];
         if (!__x_lat2string(read.latitude, buf, sizeof buf) || !__x_lon2string(read.longitude, buf, sizeof buf)) abort();
-        const bool own_numbers = !strcmp(read.form, "web map's link") || !strcmp(read.form, "geo: URI");
+        const bool own_numbers = read.form == POSITION_MAP_LINK || read.form == POSITION_GEO_URI;
         if (!own_numbers && !every_number::unused_digit(text, every_number::whole_position, 12, 8).empty()) abort();
     } else if (every_number::recent_item(text).accepted) {
         if (!every_number::unused_digit(text, every_number::recent_item, 12, 8).empty()) abort();

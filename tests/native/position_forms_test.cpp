@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <string.h>
 #include <string>
+#include <vector>
 
 // Packed degrees, minutes and seconds: the widths the forms give them, and nothing of 60 or more.
 TEST(PackedDegrees, DigitsUnpackIntoDegreesMinutesAndSeconds)
@@ -42,7 +43,7 @@ TEST(PackedDegrees, DigitsUnpackIntoDegreesMinutesAndSeconds)
 
 static bool reads(bool (*read)(const char*, size_t, PositionText*), const std::string& text, PositionText* out)
 {
-    *out = PositionText{ 1000, 1000, 0, 0, nullptr };
+    *out = PositionText{ 1000, 1000, 0, 0, POSITION_WRITTEN };
     return read(text.c_str(), text.size(), out);
 }
 
@@ -75,7 +76,16 @@ TEST(PositionForms, EachReaderTakesItsFormExactly)
         { "link", kiv_read_map_link, "https://example.org/?faq=47.4647,8.5492", false, 0, 0 },   // q= inside another name
         { "link", kiv_read_map_link, "https://www.google.com/maps?q=47.4647,8.5492,15", false, 0, 0 },   // a third number
         { "link", kiv_read_map_link, "https://www.openstreetmap.org/#map=15/47.4647", false, 0, 0 },
-        { "link", kiv_read_map_link, "https://www.openstreetmap.org/?mlat=47.4647#map=15/1.0/2.0", true, 1.0, 2.0 },   // a marker needs both halves
+        // A marker that cannot be read leaves the link refused, never read at the view's centre.
+        { "link", kiv_read_map_link, "https://www.openstreetmap.org/?mlat=47.4647#map=15/1.0/2.0", false, 0, 0 },
+        { "link", kiv_read_map_link, "https://maps.google.com/maps?q=47.4647,8.5492+(Hangar)&ll=47.45,8.55&z=14", false, 0, 0 },
+        { "link", kiv_read_map_link, "https://www.google.com/maps/@47.2,8.0,9z?q=Zurich+Airport", false, 0, 0 },
+        { "link", kiv_read_map_link, "https://www.google.com/maps/place/X/@47.2,8.0,9z/data=!3d47.4582!4e1", false, 0, 0 },
+        // A route holds several places, none of them the position.
+        { "link", kiv_read_map_link, "https://www.google.com/maps/dir/47.4647,8.5492/46.9480,7.4474/@47.2,8.0,9z", false, 0, 0 },
+        { "link", kiv_read_map_link, "https://www.openstreetmap.org/directions?route=47.46%2C8.55%3B46.94%2C7.44#map=9/47.2/8.0", false, 0, 0 },
+        // A place's own position in its data, before the view.
+        { "link", kiv_read_map_link, "https://www.google.com/maps/place/X/@47.2,8.0,9z/data=!4m5!3m4!8m2!3d-47.4582!4d108.5555", true, -47.4582, 108.5555 },
         { "link", kiv_read_map_link, "https://www.google.com/maps/@47.4647,8.5492,15z extra", false, 0, 0 },
         { "link", kiv_read_map_link, "ftp://example.org/?q=47.4647,8.5492", false, 0, 0 },
         { "link", kiv_read_map_link, "https://www.openstreetmap.org/#map=15/1047.4647/8.5492", false, 0, 0 },
@@ -99,23 +109,30 @@ TEST(PositionForms, EachReaderTakesItsFormExactly)
     }
 }
 
-// The forms of the whole reading, each named; a text reads as one form only.
-TEST(PositionForms, TheFormReadIsNamed)
+// No text reads as more than one form: of each table line, the form the whole reading names is the
+// only one of the standards' and programs' readers that takes it, and none takes a line read as
+// labels or as written by hand.
+TEST(PositionForms, NoTextReadsAsTwoForms)
 {
+    typedef bool (*Reader)(const char*, size_t, PositionText*);
     const struct {
-        const char* text;
-        const char* form;
-    } cases[] = {
-        { "geo:47.4647,8.5492", "geo: URI" },
-        { "https://www.openstreetmap.org/#map=15/47.4647/8.5492", "web map's link" },
-        { "+47.4647+008.5492/", "ISO 6709" },
-        { "lat=47.4647, lon=8.5492", "labelled halves" },
-        { "4728N00833E", "latitude and longitude" },
-        { "(47.4647, 8.5492)", "latitude and longitude" },
-    };
-    for (const auto& c : cases) {
-        PositionText read = {};
-        ASSERT_EQ(kiv_read_position_text(c.text, &read), 1) << c.text;
-        EXPECT_STREQ(read.form, c.form) << c.text;
+        PositionForm form;
+        Reader read;
+    } readers[] = { { POSITION_GEO_URI, kiv_read_geo_uri }, { POSITION_MAP_LINK, kiv_read_map_link }, { POSITION_ISO6709, kiv_read_iso6709 } };
+    std::vector<std::string> lines;
+    for (const auto& p : kWholePositions) lines.push_back(p.line);
+    for (const auto& p : kWholePositionsWithAltitude) lines.push_back(p.line);
+    int met[5] = {};
+    for (std::string line : lines) {
+        PositionText whole = {};
+        ASSERT_EQ(kiv_read_position_text(line.c_str(), &whole), 1) << line;
+        ++met[whole.form];
+        line.erase(0, line.find_first_not_of(" \t\r\n"));
+        line.erase(line.find_last_not_of(" \t\r\n") + 1);
+        for (const auto& r : readers) {
+            PositionText read;
+            EXPECT_EQ(reads(r.read, line, &read), whole.form == r.form) << line;
+        }
     }
+    for (int form = 0; form < 5; ++form) EXPECT_GT(met[form], 0) << "form " << form;
 }

@@ -140,6 +140,8 @@ TEST(RecentItem, TheListsOwnItemGivesItsFourFields)
         "N47:30:00.0000 N122:15:00.0000 999.99 90.00",          // two latitudes
         "N47:30:00.0000 W122:15:00.0000 999.99ft 90.00",        // a unit on the altitude
         "N47:30:00.0000 W122:15:00.0000 999.99 90deg",          // a unit on the heading
+        "4728N 00833E 3500 270",                                 // packed coordinates are no item of the list
+        "47-28N 008-33E 3500 270",
         "N47:30:00.0000 W122:15:00.0000 1,000 90.00",
         "N47:30:00.0000 W122:15:00.0000 . 90.00",
         "",

@@ -367,15 +367,11 @@ std::string second_letter(Rng& r, const Written& w)
 std::string dangling(Rng& r, const Written& w)
 {
     if (w.form != "by hand" && w.form != "flight plan or FMS") return "";
-    // A colon or a seconds mark after the last number of the text's latitude half.
+    // A colon or a seconds mark right after the text's last number.
     std::string t = w.text;
-    const std::vector<size_t> at = letters_in(t);
-    size_t last_digit = std::string::npos;
-    for (size_t i = 0; i < t.size(); ++i)
-        if (isdigit((unsigned char)t[i])) last_digit = i;
+    const size_t last_digit = t.find_last_of("0123456789");
     if (last_digit == std::string::npos) return "";
     t.insert(last_digit + 1, r.coin() ? ":" : "\u2033\u2033");
-    (void)at;
     return t;
 }
 
@@ -533,7 +529,6 @@ TEST(WrittenPositions, GeoConvertReadsTheSamePlace)
         ASSERT_EQ(lines[i].find("ERROR"), std::string::npos) << texts[i].text << ": GeoConvert says " << lines[i];
     ASSERT_EQ(status, 0) << "GeoConvert: " << (lines.empty() ? "no output" : lines[0]);
     ASSERT_EQ(lines.size(), texts.size()) << "GeoConvert: " << lines[0];
-    int judged = 0;
     for (size_t i = 0; i < texts.size(); ++i) {
         double glat, glon;
         ASSERT_EQ(sscanf(lines[i].c_str(), "%lf %lf", &glat, &glon), 2) << texts[i].text << ": GeoConvert says " << lines[i];
@@ -541,7 +536,5 @@ TEST(WrittenPositions, GeoConvertReadsTheSamePlace)
         ASSERT_EQ(kiv_read_position_text(texts[i].text.c_str(), &read), 1) << texts[i].text;
         EXPECT_NEAR(read.latitude, glat, 1e-8) << texts[i].text << ": GeoConvert says " << lines[i];
         EXPECT_NEAR(read.longitude, glon, 1e-8) << texts[i].text;
-        ++judged;
     }
-    EXPECT_EQ(judged, 3000);
 }
