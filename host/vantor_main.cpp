@@ -326,32 +326,24 @@ static void go_to_positions(vantor::Host& host)
         d.type(5003, "100");
         d.click("&Ok");
     });
+    // A text pasted into one of the two fields (both fill), then altitude and heading typed and Enter.
+    auto pasted = [](int field, const char* text, const char* alt, const char* hdg) {
+        return [=](ui::Window& d) {
+            d.paste(field, text);
+            printf("    the fields now: %s  %s\n", d.text(5000).c_str(), d.text(5001).c_str());
+            d.type(5002, alt);
+            d.type(5003, hdg);
+            d.enter();
+        };
+    };
     go_to("pastes \"E7.86317 N46.68647\", copied longitude first, into the latitude field (both fields fill) "
           "and presses Enter",
-          [](ui::Window& d) {
-              d.paste(5000, "E7.86317 N46.68647");
-              printf("    the fields now: %s  %s\n", d.text(5000).c_str(), d.text(5001).c_str());
-              d.type(5002, "2000");
-              d.type(5003, "270");
-              d.enter();
-          });
+          pasted(5000, "E7.86317 N46.68647", "2000", "270"));
     go_to("pastes \"4641N00752E\", a significant point of a flight plan, into the longitude field and presses Enter",
-          [](ui::Window& d) {
-              d.paste(5001, "4641N00752E");
-              printf("    the fields now: %s  %s\n", d.text(5000).c_str(), d.text(5001).c_str());
-              d.type(5002, "5000");
-              d.type(5003, "90");
-              d.enter();
-          });
-    go_to("pastes a web map's link by Ctrl+V into the latitude field and presses Enter", [](ui::Window& d) {
-        const char* link = "https://www.openstreetmap.org/?mlat=46.74333&mlon=8.11000#map=14/46.7433/8.1100";
-        printf("    the link: %s\n", link);
-        d.paste(5000, link);
-        printf("    the fields now: %s  %s\n", d.text(5000).c_str(), d.text(5001).c_str());
-        d.type(5002, "3000");
-        d.type(5003, "180");
-        d.enter();
-    });
+          pasted(5001, "4641N00752E", "5000", "90"));
+    const char* link = "https://www.openstreetmap.org/?mlat=46.74333&mlon=8.11000#map=14/46.7433/8.1100";
+    go_to((std::string("pastes a web map's link by Ctrl+V into the latitude field and presses Enter\n    the link: ") + link).c_str(),
+          pasted(5000, link, "3000", "180"));
     go_to("picks the second recent position and clicks Ok", [](ui::Window& d) {
         printf("    recent positions offered:\n");
         for (int i = 0; i < d.count(5004); ++i) printf("      %s\n", d.item_text(5004, i).c_str());
