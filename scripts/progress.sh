@@ -20,11 +20,15 @@ kiv_progress() {
   (
     # The caller's -e and pipefail must not end the loop when a note has nothing to say.
     set +e +o pipefail
-    start=$SECONDS
+    # The time said is the loop's own: the periods it has waited. The shell's SECONDS ticks with the
+    # clock's whole seconds, so a difference of two readings is a second off now and then (a period
+    # just past a second's turn), more often on a loaded machine; the periods are not.
+    waited=0
     # The sleep holds none of the caller's descriptors: killed with the loop, it leaves no pipe open.
     # The loop also ends when its caller is gone (killed before it could stop the loop).
     while sleep "$every" </dev/null >/dev/null 2>&1 && kill -0 "$caller" 2>/dev/null; do
-      line="  ... $what: $((SECONDS - start)) s"
+      waited=$((waited + every))
+      line="  ... $what: $waited s"
       if [ -n "$note" ]; then
         said=$("$note" 2>/dev/null)
         [ -z "$said" ] || line="$line; $said"
@@ -46,12 +50,13 @@ kiv_progress() {
 # COMMAND | kiv_watch WHAT: passes the lines through, and says "  ... WHAT: nothing new for N s (M s
 # in all)" whenever no line came for KIV_PROGRESS_EVERY seconds.
 kiv_watch() {
-  local what=$1 every=${KIV_PROGRESS_EVERY:-30} start=$SECONDS quiet=$SECONDS line="" part status
+  # The silence is counted in periods waited, as kiv_progress counts; the time in all is the clock's.
+  local what=$1 every=${KIV_PROGRESS_EVERY:-30} start=$SECONDS quiet=0 line="" part status
   while :; do
     if IFS= read -r -t "$every" part; then
       printf '%s\n' "$line$part"
       line=""
-      quiet=$SECONDS
+      quiet=0
     else
       status=$?
       if [ "$status" -le 128 ]; then        # end of input
@@ -59,7 +64,8 @@ kiv_watch() {
         return 0
       fi
       line="$line$part"                     # a line still being written
-      echo "  ... $what: nothing new for $((SECONDS - quiet)) s ($((SECONDS - start)) s in all)"
+      quiet=$((quiet + every))
+      echo "  ... $what: nothing new for $quiet s ($((SECONDS - start)) s in all)"
     fi
   done
 }

@@ -77,28 +77,44 @@ class Progress(unittest.TestCase):
     its command's status back; silence in a stream of lines is said; nothing is left behind."""
 
     def test_a_long_command_is_said_to_run_and_its_status_comes_back(self):
-        # (what, script, lines that must come, status)
+        # (what, script, progress lines that must come while the command runs, lines after it, status).
+        # The command runs until the test has read its progress lines and lets it end (a line into
+        # the fifo "$2"), so that a loaded machine changes nothing of what is said.
+        wait = 'read -r _ <"$2"'
         table = [
             ("a note with nothing to say under -e and pipefail",
-             'nothing() { grep -q x /dev/null; }; KIV_PROGRESS_NOTE=nothing kiv_progress "the step" sleep 3.5',
-             ["  ... the step: 1 s\n", "  ... the step: 2 s\n"], 0),
+             f'nothing() {{ grep -q x /dev/null; }}; KIV_PROGRESS_NOTE=nothing kiv_progress "the step" bash -c \'{wait}\' bash "$1" "$2"',
+             ["  ... the step: 1 s", "  ... the step: 2 s"], [], 0),
             ("a note said after the time",
-             'note() { echo "half done"; }; KIV_PROGRESS_NOTE=note kiv_progress "the step" sleep 2.5',
-             ["  ... the step: 1 s; half done\n"], 0),
+             f'note() {{ echo "half done"; }}; KIV_PROGRESS_NOTE=note kiv_progress "the step" bash -c \'{wait}\' bash "$1" "$2"',
+             ["  ... the step: 1 s; half done"], [], 0),
             ("the command's failing status",
-             'status=0; kiv_progress "the step" bash -c "sleep 1.5; exit 7" || status=$?; echo "status $status"',
-             ["  ... the step: 1 s\n", "status 7\n"], 0),
+             f'status=0; kiv_progress "the step" bash -c \'{wait}; exit 7\' bash "$1" "$2" || status=$?; echo "status $status"',
+             ["  ... the step: 1 s"], ["status 7"], 0),
             ("output into a log, progress still shown",
-             'kiv_progress --log "$1" "the step" bash -c "echo into the log; sleep 1.5"; cat "$1"',
-             ["  ... the step: 1 s\n", "into the log\n"], 0),
+             f'kiv_progress --log "$1" "the step" bash -c \'echo into the log; {wait}\' bash "$1" "$2"; cat "$1"',
+             ["  ... the step: 1 s"], ["into the log"], 0),
         ]
-        for what, script, lines, status in table:
+        for what, script, progress, after, status in table:
             with self.subTest(what), tempfile.TemporaryDirectory() as folder:
-                run = bash(script, os.path.join(folder, "log"))
-                said, _ = run.communicate(timeout=60)
+                fifo = os.path.join(folder, "go")
+                os.mkfifo(fifo)
+                run = bash(script, os.path.join(folder, "log"), fifo)
+                said = []
+                try:
+                    for _ in progress:
+                        said.append(run.stdout.readline().rstrip("\n"))
+                    self.assertEqual(said, progress)
+                    with open(fifo, "w") as go:
+                        go.write("\n")
+                    rest, _ = run.communicate(timeout=60)
+                finally:
+                    if run.poll() is None:
+                        run.kill()
+                        run.wait()
                 self.assertEqual(run.returncode, status, said)
-                for line in lines:
-                    self.assertIn(line, said)
+                for line in after:
+                    self.assertIn(line + "\n", rest)
 
     def test_silence_in_a_stream_is_said_and_a_line_in_two_parts_comes_whole(self):
         run = bash('{ echo first; sleep 2.5; printf "sec"; sleep 1.5; echo "ond"; } | kiv_watch "the tests"')
@@ -107,7 +123,8 @@ class Progress(unittest.TestCase):
         lines = said.splitlines()
         self.assertEqual(lines[0], "first")
         self.assertEqual(lines[-1], "second")
-        self.assertIn("  ... the tests: nothing new for 1 s (1 s in all)", lines)
+        self.assertRegex(lines[1], r"^  \.\.\. the tests: nothing new for 1 s \([0-9]+ s in all\)$")
+        self.assertRegex(lines[2], r"^  \.\.\. the tests: nothing new for 2 s \([0-9]+ s in all\)$")
         self.assertTrue(all(l.startswith("  ... the tests: nothing new") for l in lines[1:-1]), said)
 
     def test_nothing_keeps_saying_or_holds_the_output_once_the_caller_is_killed(self):
