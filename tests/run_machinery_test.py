@@ -80,19 +80,20 @@ class Progress(unittest.TestCase):
         # (what, script, progress lines that must come while the command runs, lines after it, status).
         # The command runs until the test has read its progress lines and lets it end (a line into
         # the fifo "$2"), so that a loaded machine changes nothing of what is said.
-        wait = 'read -r _ <"$2"'
+        def held(before="", after=""):
+            return f'bash -c \'{before}read -r _ <"$2"{after}\' bash "$1" "$2"'
         table = [
             ("a note with nothing to say under -e and pipefail",
-             f'nothing() {{ grep -q x /dev/null; }}; KIV_PROGRESS_NOTE=nothing kiv_progress "the step" bash -c \'{wait}\' bash "$1" "$2"',
+             f'nothing() {{ grep -q x /dev/null; }}; KIV_PROGRESS_NOTE=nothing kiv_progress "the step" {held()}',
              ["  ... the step: 1 s", "  ... the step: 2 s"], [], 0),
             ("a note said after the time",
-             f'note() {{ echo "half done"; }}; KIV_PROGRESS_NOTE=note kiv_progress "the step" bash -c \'{wait}\' bash "$1" "$2"',
+             f'note() {{ echo "half done"; }}; KIV_PROGRESS_NOTE=note kiv_progress "the step" {held()}',
              ["  ... the step: 1 s; half done"], [], 0),
             ("the command's failing status",
-             f'status=0; kiv_progress "the step" bash -c \'{wait}; exit 7\' bash "$1" "$2" || status=$?; echo "status $status"',
+             f'status=0; kiv_progress "the step" {held(after="; exit 7")} || status=$?; echo "status $status"',
              ["  ... the step: 1 s"], ["status 7"], 0),
             ("output into a log, progress still shown",
-             f'kiv_progress --log "$1" "the step" bash -c \'echo into the log; {wait}\' bash "$1" "$2"; cat "$1"',
+             f'kiv_progress --log "$1" "the step" {held(before="echo into the log; ")}; cat "$1"',
              ["  ... the step: 1 s"], ["into the log"], 0),
         ]
         for what, script, progress, after, status in table:
