@@ -5,7 +5,7 @@
 #include "../module/globals.h"
 #include "../module/dialog.h"
 #include "../resources/resource.h"
-#include <stdio.h>
+#include "../common/numbers.h"
 #include <stdlib.h>
 #include <string.h>
 #include <time.h>
@@ -91,7 +91,7 @@ int __x_setplane(HWND dialog, HWND, int next)
     Thisplane = plane;
     char text[260] = "";
     if (plane)
-        snprintf(text, sizeof text, host_aircraft_is_r((char*)plane + R_BLOCK_OFFSET) ? "%.*s (R)" : "%.*s (M)",
+        kiv_format(text, sizeof text, host_aircraft_is_r((char*)plane + R_BLOCK_OFFSET) ? "%.*s (R)" : "%.*s (M)",
                  (int)sizeof text - 1, title_of(plane));
     SetDlgItemTextA(dialog, IDC_ABOUT_TITLE, text);
     return 1;

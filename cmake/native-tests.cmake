@@ -12,7 +12,7 @@ target_include_directories(kiv_portable PUBLIC ${CMAKE_SOURCE_DIR})
 
 add_executable(native_tests tests/native/mission_time_test.cpp tests/native/dayofyear_test.cpp tests/native/position_test.cpp
     tests/native/title_order_test.cpp tests/native/cockpit_values_test.cpp tests/native/whole_position_test.cpp
-    tests/native/position_forms_test.cpp tests/native/written_positions_test.cpp)
+    tests/native/position_forms_test.cpp tests/native/written_positions_test.cpp tests/native/numbers_test.cpp)
 target_link_libraries(native_tests PRIVATE kiv_portable GTest::gtest_main)
 include(GoogleTest)
 gtest_discover_tests(native_tests DISCOVERY_MODE PRE_TEST)

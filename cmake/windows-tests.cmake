@@ -135,8 +135,10 @@ kiv_windows_test(options_tests ON tests/options_test.cpp)
 kiv_windows_test(about_tests ON tests/about_test.cpp)
 kiv_windows_test(hard_tests ON tests/hard_test.cpp)
 kiv_windows_test(text_control_tests ON tests/text_controls_test.cpp tests/support/controls_dialog.rc)
+kiv_windows_test(host_state_tests ON tests/host_state_test.cpp)
 target_link_libraries(common_tests PRIVATE kiv_module_code)
 target_link_libraries(goto_tests PRIVATE kiv_module_code)
+target_link_libraries(host_state_tests PRIVATE kiv_module_code)
 
 # The time limit of each case of a program that runs its cases in one process: a case that never ends
 # ends its program, which names it.

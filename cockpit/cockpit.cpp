@@ -3,7 +3,7 @@
 #include "../module/globals.h"
 #include "../module/dialog.h"
 #include <stdarg.h>
-#include <stdio.h>
+#include "../common/numbers.h"
 #include <string.h>
 
 int kiv_metric(void) { return host_field<uint16_t>(HOST_UNITS_SETTING) == 2; }
@@ -74,7 +74,7 @@ static void shown_state(HWND dialog, int id, char text[FIELD_CHARS])
     char cls[16] = { 0 };
     GetClassNameA(GetDlgItem(dialog, id), cls, sizeof cls);
     if (_stricmp(cls, "Button") == 0)
-        snprintf(text, FIELD_CHARS, "%u", IsDlgButtonChecked(dialog, id));
+        kiv_format(text, FIELD_CHARS, "%u", IsDlgButtonChecked(dialog, id));
     else
         kiv_field_text(dialog, id, text);
 }
@@ -108,7 +108,7 @@ int kiv_refuse(HWND dialog, const char* caption, const char* format, ...)
     char message[FIELD_CHARS];
     va_list args;
     va_start(args, format);
-    vsnprintf(message, sizeof message, format, args);
+    kiv_vformat(message, sizeof message, format, args);
     va_end(args);
     ++__m_quiet;
     MessageBoxA(dialog, message, caption, MB_OK | MB_ICONINFORMATION);

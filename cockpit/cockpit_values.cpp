@@ -1,6 +1,5 @@
 #include "cockpit_values.h"
-#include <errno.h>
-#include <stdlib.h>
+#include "../common/numbers.h"
 
 int32_t kiv_vertical_speed_shown(uint32_t ap_vertical_speed, int metric)
 {
@@ -39,12 +38,10 @@ int kiv_obs_parse(const char* text, int* degrees)
 {
     if (!text)
         return 0;
-    char* end = 0;
-    errno = 0;
-    long v = strtol(text, &end, 10);
-    if (end == text || errno == ERANGE || v < 0 || v > 360)
+    int v = 0;
+    if (!kiv_scan_int(text, &v) || v < 0 || v > 360)   // a number beyond int is held at its limit
         return 0;
-    *degrees = (int)v;
+    *degrees = v;
     return 1;
 }
 

@@ -3,7 +3,7 @@
 #include "cockpit.h"
 #include "../module/host.h"
 #include "../resources/resource.h"
-#include <stdio.h>
+#include "../common/numbers.h"
 #include <string.h>
 
 enum {
@@ -59,10 +59,10 @@ static int32_t station_callback(void* record, int radio)
     if (found && __g_hwnd) {
         const int area = RADIO[radio].area;
         char text[FIELD_CHARS];
-        snprintf(text, sizeof text, "%.5s", (const char*)r + at.ident);   // six bytes with its terminator
+        kiv_format(text, sizeof text, "%.5s", (const char*)r + at.ident);   // six bytes with its terminator
         SetDlgItemTextA(__g_hwnd, area + 1, text);
         EnableWindow(GetDlgItem(__g_hwnd, area), TRUE);
-        snprintf(text, sizeof text, "%.*s", FIELD_CHARS - 1, (const char*)r + at.name);
+        kiv_format(text, sizeof text, "%.*s", FIELD_CHARS - 1, (const char*)r + at.name);
         SetDlgItemTextA(__g_hwnd, area + 3, text);
         EnableWindow(GetDlgItem(__g_hwnd, area + 2), TRUE);
         // The record's 32-bit integer parts as lat48 and lon48: fraction and low bytes zero.
@@ -148,7 +148,7 @@ static void show(HWND dialog, const Field& f, uint32_t v)
         kiv_format_field(dialog, f.id, &v, f.code);
     } else {
         char text[16];
-        snprintf(text, sizeof text, "%03d", (int)v);
+        kiv_format(text, sizeof text, "%03d", (int)v);
         SetDlgItemTextA(dialog, f.id, text);
     }
 }

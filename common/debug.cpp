@@ -1,7 +1,7 @@
 #include "debug.h"
 #include <windows.h>
 #include <stdarg.h>
-#include <stdio.h>
+#include "numbers.h"
 #include <string.h>
 
 int __g_enable_debug = 1;
@@ -17,7 +17,7 @@ char* __x_Timestamp(void)
     memset(__m_TimestampBuffer, 0, sizeof __m_TimestampBuffer);
     SYSTEMTIME t;
     GetLocalTime(&t);
-    snprintf(__m_TimestampBuffer, sizeof __m_TimestampBuffer, "%d-%02d-%02d %02d:%02d:%02d",
+    kiv_format(__m_TimestampBuffer, sizeof __m_TimestampBuffer, "%d-%02d-%02d %02d:%02d:%02d",
              t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond);
     return __m_TimestampBuffer;
 }
@@ -27,12 +27,12 @@ int __x_dbg(const char* format, ...)
     if (!__g_enable_debug)
         return 0;
     const char* stamp = __x_Timestamp();
-    snprintf(__m_DebugBuffer, MESSAGE_START + 1, "%-19.19s  ", stamp);
+    kiv_format(__m_DebugBuffer, MESSAGE_START + 1, "%-19.19s  ", stamp);
 
     const size_t room = sizeof __m_DebugBuffer - MESSAGE_START;   // 4074 characters and a terminator
     va_list args;
     va_start(args, format);
-    int n = vsnprintf(__m_DebugBuffer + MESSAGE_START, room, format, args);
+    int n = kiv_vformat(__m_DebugBuffer + MESSAGE_START, room, format, args);
     va_end(args);
     if (n < 0 || (size_t)n >= room)
         return -1;   // does not fit: the line is dropped whole

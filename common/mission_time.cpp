@@ -1,5 +1,6 @@
 #include "mission_time.h"
-#include <stdio.h>
+#include "numbers.h"
+#include <stdint.h>
 #include "last_error.h"
 
 MissionTime::MissionTime() : hour(0), minute(0), second(0) {}
@@ -62,7 +63,14 @@ bool MissionTime::FromStr(const char* text)
         return false;
     }
     int h = 0, m = 0, s = 0;
-    sscanf(text, "%d:%d:%d", &h, &m, &s);
+    // "%d:%d:%d": each number read in turn; those the text does not reach stay 0.
+    const char* at = text;
+    int* const parts[] = { &h, &m, &s };
+    for (int i = 0; i < 3; ++i) {
+        const size_t taken = kiv_scan_int(at, parts[i]);
+        if (!taken || (i < 2 && at[taken] != ':')) break;
+        at += taken + 1;
+    }
     hour = (unsigned)h;
     minute = (unsigned)m;
     second = (unsigned)s;
@@ -74,9 +82,9 @@ void MissionTime::ToStr(char* buffer, bool with_seconds) const
     if (!buffer)
         return;
     if (with_seconds)
-        sprintf(buffer, "%02d:%02d:%02d", (int)hour, (int)minute, (int)second);
+        kiv_format(buffer, SIZE_MAX, "%02d:%02d:%02d", (int)hour, (int)minute, (int)second);
     else
-        sprintf(buffer, "%02d:%02d", (int)hour, (int)minute);
+        kiv_format(buffer, SIZE_MAX, "%02d:%02d", (int)hour, (int)minute);
 }
 
 CEvent& CEvent::operator=(const CEvent&) { return *this; }

@@ -3,7 +3,7 @@
 #include "../module/globals.h"
 #include "../common/debug.h"
 #include "../resources/resource.h"
-#include <stdio.h>
+#include "../common/numbers.h"
 #include <stdlib.h>
 #include <string.h>
 
@@ -58,7 +58,7 @@ int __x_mungeflightfile(const char* directory, const char* name)
         return 0;
     }
     char path[MAX_PATH];
-    snprintf(path, sizeof path, directory[n - 1] == '\\' ? "%sSITUATIO\\%s" : "%s\\SITUATIO\\%s", directory, name);
+    kiv_format(path, sizeof path, directory[n - 1] == '\\' ? "%sSITUATIO\\%s" : "%s\\SITUATIO\\%s", directory, name);
     char* description = read_whole(MAIN, "Description", NOT_THERE, path);
     if (!description)
         return 0;
@@ -126,7 +126,7 @@ int __x_flight_addentry(const char* container, WIN32_FIND_DATAA* found)
         return 0;
     }
     *dot = 0;
-    if (snprintf(e->path, sizeof e->path, "%s\\%s", container, found->cFileName) >= (int)sizeof e->path) {
+    if (kiv_format(e->path, sizeof e->path, "%s\\%s", container, found->cFileName) >= (int)sizeof e->path) {
         __x_free(e);
         SetLastError(ERROR_FILENAME_EXCED_RANGE);
         return 0;
@@ -145,12 +145,19 @@ int __x_flight_addentry(const char* container, WIN32_FIND_DATAA* found)
     host_read_profile_string(MAIN, "Title", e->title, sizeof e->title, e->path, FLIGHT_LOCATION);
     if (_stricmp(container, "PILOTS") == 0 && _stricmp(e->title, "Program Generated Temporary Flight") == 0) {
         e->protected_ = 1;
-        snprintf(e->title, sizeof e->title, "%s", " Program Generated Temporary Flight");
+        kiv_format(e->title, sizeof e->title, "%s", " Program Generated Temporary Flight");
     }
     char version[260];
     memset(version, 0, sizeof version);
     host_read_profile_string(MAIN, "AppVersion", version, sizeof version, e->path, FLIGHT_LOCATION);
-    sscanf(version, "%d.%d.%d", &e->app_major, &e->app_minor, &e->app_build);
+    // "%d.%d.%d": each number read in turn, a part the text does not reach left as it was.
+    const char* at = version;
+    int* const parts[] = { &e->app_major, &e->app_minor, &e->app_build };
+    for (int i = 0; i < 3; ++i) {
+        const size_t taken = kiv_scan_int(at, parts[i]);
+        if (!taken || (i < 2 && at[taken] != '.')) break;
+        at += taken + 1;
+    }
     host_read_profile_int(MAIN, "FlightVersion", &e->flight_version, e->path, FLIGHT_LOCATION);
 
     if (!make_room()) {
@@ -168,12 +175,12 @@ int __x_flight_processcontainer(const char* directory, const char* container)
         return 0;
     }
     char base[MAX_PATH];
-    snprintf(base, sizeof base, "%s", directory);
+    kiv_format(base, sizeof base, "%s", directory);
     size_t n = strlen(base);
     if (n && base[n - 1] == '\\')
         base[n - 1] = 0;
     char pattern[MAX_PATH];
-    snprintf(pattern, sizeof pattern, "%s\\%s\\*.FLT", base, container);
+    kiv_format(pattern, sizeof pattern, "%s\\%s\\*.FLT", base, container);
     WIN32_FIND_DATAA found;
     HANDLE search = FindFirstFileA(pattern, &found);
     if (search == INVALID_HANDLE_VALUE)
@@ -190,7 +197,7 @@ int __x_flight_file_exists(const FlightEntry* e)
 {
     const size_t n = strlen(__g_simdirectory);
     char file[MAX_PATH];
-    const int written = snprintf(file, sizeof file, n && __g_simdirectory[n - 1] == '\\' ? "%s%s.FLT" : "%s\\%s.FLT",
+    const int written = kiv_format(file, sizeof file, n && __g_simdirectory[n - 1] == '\\' ? "%s%s.FLT" : "%s\\%s.FLT",
                                  __g_simdirectory, e->path);
     if (written < 0 || written >= (int)sizeof file)
         return 0;

@@ -6,7 +6,7 @@
 #include "../module/clock.h"
 #include "../module/dialog.h"
 #include "../resources/resource.h"
-#include <stdio.h>
+#include "../common/numbers.h"
 #include <string.h>
 
 // The entry behind the list's selection, with its position; null when nothing valid is selected.
@@ -35,7 +35,7 @@ int __x_flight_load(HWND dialog)
     FlightFileRef flight;
     memset(&flight, 0, sizeof flight);
     flight.location = FLIGHT_LOCATION;
-    snprintf(flight.path, sizeof flight.path, "%s", e->path);
+    kiv_format(flight.path, sizeof flight.path, "%s", e->path);
     host_set_busy(1);
     uint32_t& inhibit = host_field<uint32_t>(HOST_FLIGHT_CHANGE_INHIBIT);
     const uint32_t noted = inhibit;
@@ -54,7 +54,7 @@ int __x_flight_delete(HWND dialog)
     if (!e || e->protected_ != 0)
         return 1;
     char question[FLIGHT_TITLE_CHARS + 64];
-    snprintf(question, sizeof question, "Are you sure that you want to delete flight \"%s\"?", e->title);
+    kiv_format(question, sizeof question, "Are you sure that you want to delete flight \"%s\"?", e->title);
     if (MessageBoxA(dialog, question, "Confirm delete...", MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
         return 1;
     host_delete_file(e->path, FLIGHT_LOCATION);
@@ -62,7 +62,7 @@ int __x_flight_delete(HWND dialog)
     // a flight whose file is still there stays in the list, and the pilot is told.
     if (__x_flight_file_exists(e)) {
         char message[FLIGHT_TITLE_CHARS + 64];
-        snprintf(message, sizeof message, "The flight \"%s\" could not be deleted.", e->title);
+        kiv_format(message, sizeof message, "The flight \"%s\" could not be deleted.", e->title);
         MessageBoxA(dialog, message, "Kiv_Weather Error...", MB_OK | MB_ICONEXCLAMATION);
         return 1;
     }

@@ -135,13 +135,45 @@ static void stack_fault(const char* what, const void* proc, int moved, int calle
 }
 
 static void dirty_stack(void);
+static void fpu_fault(const char* what, const void* proc, unsigned before_x87, unsigned after_x87, unsigned before_sse,
+                      unsigned after_sse);
+
+// The FPU's control words as a call into the module found them (the x87's, and the SSE unit's control
+// bits): the module must leave them so, whatever they are.
+struct FpuWatch {
+    const char* what;
+    const void* proc;
+    unsigned x87, sse;
+    static unsigned read_x87()
+    {
+        uint16_t cw;
+        asm volatile("fnstcw %0" : "=m"(cw));
+        return cw;
+    }
+    static unsigned read_sse()
+    {
+        uint32_t csr;
+        asm volatile("stmxcsr %0" : "=m"(csr));
+        return csr & ~0x3Fu;   // without the sticky exception flags, which every computation sets
+    }
+    FpuWatch(const char* w, const void* p) : what(w), proc(p), x87(read_x87()), sse(read_sse()) {}
+    ~FpuWatch()
+    {
+        const unsigned x = read_x87(), s = read_sse();
+        if (x != x87 || s != sse) fpu_fault(what, proc, x87, x, sse, s);
+    }
+};
 
 static uintptr_t call_checked(const char* what, const void* proc, const uintptr_t* args, int count, bool callee_pops)
 {
     if (dirty_stack_on_calls) dirty_stack();
     int moved = 0;
     const int pops = callee_pops ? 4 * count : 0;
-    uintptr_t result = vantor_call_misaligned(proc, args, count, pops, &moved);
+    uintptr_t result;
+    {
+        FpuWatch fpu(what, proc);
+        result = vantor_call_misaligned(proc, args, count, pops, &moved);
+    }
     if (moved) stack_fault(what, proc, moved, pops);
     return result;
 }
@@ -171,21 +203,25 @@ static void dirty_stack(void);
 void call_module(HookProc proc, uintptr_t code, uintptr_t param)
 {
     if (dirty_stack_on_calls) dirty_stack();
+    FpuWatch fpu("the hook", (const void*)proc);
     proc(code, param);
 }
 static void call_module(void (*entry)(void))
 {
     if (dirty_stack_on_calls) dirty_stack();
+    FpuWatch fpu("the entry", (const void*)entry);
     entry();
 }
 INT_PTR call_dialog_proc(DLGPROC proc, HWND dialog, UINT message, WPARAM wp, LPARAM lp)
 {
     if (dirty_stack_on_calls) dirty_stack();
+    FpuWatch fpu("the dialog procedure", (const void*)proc);
     return proc(dialog, message, wp, lp);
 }
 int32_t call_station_callback(int32_t (*callback)(void*), void* record)
 {
     if (dirty_stack_on_calls) dirty_stack();
+    FpuWatch fpu("the station callback", (const void*)callback);
     return callback(record);
 }
 #endif
@@ -194,6 +230,25 @@ void Host::stack_fault(const std::string& text)
 {
     ++stack_faults_;
     record(text);
+}
+
+void Host::fpu_fault(const std::string& text)
+{
+    ++fpu_faults_;
+    record(text);
+}
+
+// A call that left the FPU's control words otherwise than it found them. Loud, as a stack fault.
+static void fpu_fault(const char* what, const void* proc, unsigned before_x87, unsigned after_x87, unsigned before_sse,
+                      unsigned after_sse)
+{
+    char text[256];
+    snprintf(text, sizeof text, "FPU STATE CHANGED by %s %s: x87 control word %04X became %04X, SSE control %08X became %08X",
+             what, g_current ? g_current->describe((uintptr_t)proc).c_str() : "?", before_x87, after_x87, before_sse,
+             after_sse);
+    fprintf(stderr, "stand-in host: %s\n", text);
+    if (!g_current) abort();
+    g_current->fpu_fault(text);
 }
 
 // A host's stack is full of old values: the stack below a call into the module is filled with a

@@ -86,6 +86,9 @@ public:
     // Calls into the module that left the stack unbalanced (32-bit code: a wrong calling convention).
     int stack_faults() const { return stack_faults_; }
     void stack_fault(const std::string& text);
+    // Calls into the module that left the FPU's control words (x87 and SSE) otherwise than they were.
+    int fpu_faults() const { return fpu_faults_; }
+    void fpu_fault(const std::string& text);
     std::function<void(const Call&)> on_record;   // e.g. the demo's live account
 
     // State block and tables.
@@ -238,6 +241,7 @@ private:
     std::vector<Call> journal_;
     int unexpected_ = 0;
     int stack_faults_ = 0;
+    int fpu_faults_ = 0;
     uintptr_t module_base_ = 0, module_end_ = 0;
     void (*stop_entry_)(void) = nullptr;
     void (*start_entry_)(void) = nullptr;

@@ -439,5 +439,6 @@ int main(int argc, char** argv)
     if (!written) printf("  none\n");
     printf("\nUnexpected host calls: %d\n", host.unexpected_calls());
     if (bits == 32) printf("Calls into the module that left the stack unbalanced: %d\n", host.stack_faults());
-    return host.unexpected_calls() || host.stack_faults() ? 2 : 0;
+    printf("Calls into the module that changed the FPU's control words: %d\n", host.fpu_faults());
+    return host.unexpected_calls() || host.stack_faults() || host.fpu_faults() ? 2 : 0;
 }

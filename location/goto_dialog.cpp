@@ -9,7 +9,7 @@
 #include "../common/debug.h"
 #include "../resources/resource.h"
 #include <stdarg.h>
-#include <stdio.h>
+#include "../common/numbers.h"
 #include <string.h>
 #include <wchar.h>
 
@@ -23,7 +23,7 @@ int __x_goto_status(HWND dialog, const char* format, ...)
     char text[TEXT_CHARS];
     va_list args;
     va_start(args, format);
-    int n = vsnprintf(text, sizeof text, format, args);
+    int n = kiv_vformat(text, sizeof text, format, args);
     va_end(args);
     if (n >= 1 && n < (int)sizeof text)
         SetDlgItemTextA(dialog, IDC_GOTO_STATUS, text);
@@ -49,9 +49,9 @@ static int altitude_text(double metres, char* text, size_t size)
     const int units = units_setting();
     if (units != 0 && units != 1 && units != UNITS_METERS)
         return 0;
-    const int n = snprintf(text, size, "%.2f", units == UNITS_METERS ? metres : metres / 0.3048);
+    const int n = kiv_format(text, size, "%.2f", units == UNITS_METERS ? metres : metres / 0.3048);
     float shown;
-    return n > 0 && (size_t)n < size && sscanf(text, "%f", &shown) == 1 && shown != -1;
+    return n > 0 && (size_t)n < size && kiv_scan_float(text, &shown) && shown != -1;
 }
 
 // Fills both fields, each in the form the dialog shows, when `text` is a whole position, and the
@@ -144,7 +144,7 @@ static void __x_goto_startup(HWND dialog)
     for (int i = 0; i < __g_Glistc; ++i) {
         const GotoEntry* e = __g_Glistv[i];
         char item[1024];
-        snprintf(item, sizeof item, "%s %s %s %s", e->lattext, e->lontext, e->alttext, e->hdgtext);
+        kiv_format(item, sizeof item, "%s %s %s %s", e->lattext, e->lontext, e->alttext, e->hdgtext);
         LRESULT at = SendDlgItemMessageA(dialog, IDC_GOTO_RECENT, CB_ADDSTRING, 0, (LPARAM)item);
         if (at >= 0)
             SendDlgItemMessageA(dialog, IDC_GOTO_RECENT, CB_SETITEMDATA, (WPARAM)at, (LPARAM)i);
@@ -164,9 +164,9 @@ static void __x_goto_current(HWND dialog)
     double alt = __x_alt48toalt(&host_field<uint8_t>(HOST_USER_ALT));
     if (units_setting() != UNITS_METERS)
         alt *= 3.2808;
-    snprintf(text, sizeof text, "%.2f", alt);
+    kiv_format(text, sizeof text, "%.2f", alt);
     SetDlgItemTextA(dialog, IDC_GOTO_ALT, text);
-    snprintf(text, sizeof text, "%.2f", __x_deg32todeg(host_field<uint32_t>(HOST_USER_HEADING)));
+    kiv_format(text, sizeof text, "%.2f", __x_deg32todeg(host_field<uint32_t>(HOST_USER_HEADING)));
     SetDlgItemTextA(dialog, IDC_GOTO_HDG, text);
 }
 
@@ -275,7 +275,7 @@ static int __x_goto_load(HWND dialog)
             alt = __g_Glistv[picked]->alt;
         } else {
             float value;
-            if (sscanf(text, "%f", &value) != 1)
+            if (!kiv_scan_float(text, &value))
                 return refuse(dialog, IDC_GOTO_ALT, "Invalid Altitude.");
             alt = value;
             if (alt != -1 && units_setting() != UNITS_METERS)
@@ -289,7 +289,7 @@ static int __x_goto_load(HWND dialog)
     field_text(dialog, IDC_GOTO_HDG, text);
     if (text[0]) {
         float value;
-        if (sscanf(text, "%f", &value) != 1 || !(value >= -1 && value <= 360))
+        if (!kiv_scan_float(text, &value) || !(value >= -1 && value <= 360))
             return refuse(dialog, IDC_GOTO_HDG, "Invalid Heading.");
         hdg = value;
     }

@@ -1,7 +1,7 @@
 #include "position.h"
 #include "../common/last_error.h"
 #include <math.h>
-#include <stdio.h>
+#include "../common/numbers.h"
 #include <string.h>
 
 static char __g_internallatbuffer[COORD_TEXT_CHARS];
@@ -115,7 +115,7 @@ static char* coordinate_text(double value, char* buffer, size_t size, char* fall
     int min = (int)m;
     double sec = (m - min) * 60.0;
     char seconds[32];
-    snprintf(seconds, sizeof seconds, "%07.4f", sec);
+    kiv_format(seconds, sizeof seconds, "%07.4f", sec);
     if (strcmp(seconds, "60.0000") == 0) {
         sec = 0.0;
         if (++min == 60) {
@@ -124,7 +124,7 @@ static char* coordinate_text(double value, char* buffer, size_t size, char* fall
         }
     }
     buffer[0] = letter;
-    snprintf(buffer + 1, size - 1, format, deg, min, sec);
+    kiv_format(buffer + 1, size - 1, format, deg, min, sec);
     return buffer;
 }
 
@@ -252,12 +252,7 @@ size_t kiv_coordinate_number(const char* word, float* value)
     if (!digits || end >= sizeof number) return 0;
     memcpy(number, word, end);
     number[end] = 0;
-    // The float as scanf makes it of these decimals, provided it takes them all (a C library whose
-    // decimal point is another character would stop short: then nothing here is a number).
-    float read = 0;
-    int taken = 0;
-    if (sscanf(number, "%f%n", &read, &taken) != 1 || (size_t)taken != end) return 0;
-    *value = read;
+    if (kiv_read_decimal_float(number, value) != end) return 0;
     return end;
 }
 

@@ -1,5 +1,5 @@
 #include "position_forms.h"
-#include <stdlib.h>
+#include "../common/numbers.h"
 #include <string.h>
 
 namespace {
@@ -35,7 +35,7 @@ bool decimal(const char* s, size_t n, size_t* at, int max_digits, bool plus, dou
     }
     if (i < n && is_digit(s[i])) return false;   // longer than any coordinate needs
     copy[len] = 0;
-    *value = strtod(copy, nullptr);
+    kiv_read_decimal(copy, value);
     *at = i;
     return true;
 }
@@ -213,7 +213,9 @@ bool kiv_unpack_degrees(const char* digits, size_t count, int degree_digits, con
             char text[MAX_NUMBER_CHARS + 3] = "0.";
             memcpy(text + 2, fraction, fraction_count);
             text[fraction_count + 2] = 0;
-            part[p] += strtod(text, nullptr);
+            double decimals = 0;
+            kiv_read_decimal(text, &decimals);
+            part[p] += decimals;
         }
         if (p > 0 && part[p] >= 60) return false;
     }

@@ -2,7 +2,7 @@
 #include "../module/host.h"
 #include "../module/globals.h"
 #include "../common/debug.h"
-#include <stdio.h>
+#include "../common/numbers.h"
 #include <string.h>
 
 GotoEntry* __g_Glistv[GOTO_LIST_MAX];
@@ -43,7 +43,7 @@ int __x_goto_parse_mru_entry(const char* text, GotoEntry* entry)
 static int read_stored(int index, char* value)
 {
     char key[32];
-    snprintf(key, sizeof key, "Position.%d", index);
+    kiv_format(key, sizeof key, "Position.%d", index);
     GetPrivateProfileStringA(SECTION, key, "-1", value, TEXT_CHARS, __g_config_file);
     return strcmp(value, "-1") != 0;
 }
@@ -91,13 +91,13 @@ static int __m_batch;
 static void store_pair(int index, const char* value)
 {
     char key[32];
-    snprintf(key, sizeof key, "Position.%d", index);
+    kiv_format(key, sizeof key, "Position.%d", index);
     __x_dbg("TQZ305I MRU WRITE INDEX(%d) VALUE(%s)\n", index, value);
     if (!__m_batch) {
         WritePrivateProfileStringA(SECTION, key, value, __g_config_file);
         return;
     }
-    int n = snprintf(__m_section + __m_section_used, sizeof __m_section - __m_section_used - 1, "%s=%s", key, value);
+    int n = kiv_format(__m_section + __m_section_used, sizeof __m_section - __m_section_used - 1, "%s=%s", key, value);
     if (n > 0 && __m_section_used + (size_t)n + 2 <= sizeof __m_section) {
         __m_section_used += (size_t)n + 1;
         __m_section[__m_section_used] = 0;
@@ -111,7 +111,7 @@ int __x_goto_write_mru_entry(int index, const GotoEntry* entry)
         return 0;
     }
     char value[TEXT_CHARS];
-    snprintf(value, sizeof value, "%f,%f,%.2f,%.2f", entry->lat, entry->lon, entry->alt, entry->hdg);
+    kiv_format(value, sizeof value, "%f,%f,%.2f,%.2f", entry->lat, entry->lon, entry->alt, entry->hdg);
     store_pair(index, value);
     return 1;
 }

@@ -1,13 +1,20 @@
 #include "recent.h"
 #include "../common/last_error.h"
 #include <math.h>
-#include <stdio.h>
+#include "../common/numbers.h"
 #include <string.h>
 
 int kiv_scan_position_value(const char* text, float numbers[4])
 {
     numbers[0] = numbers[1] = numbers[2] = numbers[3] = 0;
-    if (!text || sscanf(text, "%f,%f,%f,%f", &numbers[0], &numbers[1], &numbers[2], &numbers[3]) != 4) {
+    // "%f,%f,%f,%f": four numbers, a comma straight after each of the first three.
+    const char* at = text;
+    for (int i = 0; at && i < 4; ++i) {
+        const size_t taken = kiv_scan_float(at, &numbers[i]);
+        if (!taken || (i < 3 && at[taken] != ',')) at = nullptr;
+        else at += taken + 1;
+    }
+    if (!at) {
         kiv_set_last_error(KIV_ERROR_INVALID_DATA);
         return 0;
     }
@@ -35,8 +42,8 @@ int kiv_fill_position_entry(GotoEntry* entry, const float numbers[4], int units_
     double shown = entry->alt;
     if (entry->alt != -1 && units_setting != UNITS_METERS)
         shown = entry->alt * 3.2808;
-    snprintf(entry->alttext, sizeof entry->alttext, "%.2f", shown);
-    snprintf(entry->hdgtext, sizeof entry->hdgtext, "%.2f", entry->hdg);
+    kiv_format(entry->alttext, sizeof entry->alttext, "%.2f", shown);
+    kiv_format(entry->hdgtext, sizeof entry->hdgtext, "%.2f", entry->hdg);
     return 1;
 }
 
@@ -47,9 +54,9 @@ enum { STORED_DEGREES_CHARS = 320 };
 static float read_back(double degrees)
 {
     char text[STORED_DEGREES_CHARS];
-    snprintf(text, sizeof text, "%f", degrees);
+    kiv_format(text, sizeof text, "%f", degrees);
     float value = 0;
-    sscanf(text, "%f", &value);
+    kiv_scan_float(text, &value);
     return value;
 }
 

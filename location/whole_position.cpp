@@ -1,8 +1,7 @@
 #include "whole_position.h"
 #include "position.h"
 #include "position_forms.h"
-#include <stdio.h>
-#include <stdlib.h>
+#include "../common/numbers.h"
 #include <string.h>
 
 namespace {
@@ -108,7 +107,7 @@ bool read_number(const char* s, size_t n, size_t* at, bool decimal_comma, Token*
     }
     copy[len] = 0;
     out->kind = NUMBER;
-    out->value = strtod(copy, nullptr);
+    kiv_read_decimal(copy, &out->value);
     out->digits = digits;
     out->fraction = fraction;
     out->chars = s + *at;

@@ -2,7 +2,7 @@
 #include "host.h"
 #include "menu.h"
 #include "globals.h"
-#include <stdio.h>
+#include "../common/numbers.h"
 
 int __x_set_time(int reset, int announce)
 {
@@ -28,7 +28,7 @@ int __x_set_time(int reset, int announce)
     host_set_clock((uint8_t)hour, (uint8_t)minute, (uint8_t)second);
     if (announce) {
         char text[260];
-        snprintf(text, sizeof text, "Clock set to %02d:%02d", hour, minute);
+        kiv_format(text, sizeof text, "Clock set to %02d:%02d", hour, minute);
         host_show_message(3, text);
     }
     return 1;

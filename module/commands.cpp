@@ -11,7 +11,7 @@
 #include "../options/options.h"
 #include "../about/about.h"
 #include <string.h>
-#include <stdio.h>
+#include "../common/numbers.h"
 
 
 static void goto_screen(int32_t screen)
@@ -87,7 +87,7 @@ static void place_at_airfield(void)
     host_field<uint32_t>(HOST_POSITION_CHANGED) = 1;
     host_field<uint8_t>(HOST_PLACE_ON_GROUND) = 1;
     if (name != __g_current_airfield)   // the host may hand back the very buffer it was given
-        snprintf(__g_current_airfield, TEXT_CHARS, "%s", name ? name : "");
+        kiv_format(__g_current_airfield, TEXT_CHARS, "%s", name ? name : "");
     host_place_aircraft(&position, 0, 1, 7);
 }
 

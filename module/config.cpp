@@ -1,7 +1,7 @@
 // Settings of the configuration file, read once at start.
 #include "globals.h"
 #include "../common/debug.h"
-#include <stdio.h>
+#include "../common/numbers.h"
 #include <string.h>
 
 const char* __g_config_file = ".\\Kiv_Weather.cfg";
@@ -33,6 +33,6 @@ void __x_getconfigurationinformation(const char* file)
 void kiv_write_setting(const char* key, int value)
 {
     char text[16];
-    snprintf(text, sizeof text, "%d", value);
+    kiv_format(text, sizeof text, "%d", value);
     WritePrivateProfileStringA("Main", key, text, __g_config_file);
 }

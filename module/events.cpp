@@ -4,7 +4,7 @@
 #include "menu.h"
 #include "clock.h"
 #include "../common/debug.h"
-#include <stdio.h>
+#include "../common/numbers.h"
 #include <string.h>
 
 char __g_simtitle[TEXT_CHARS];
@@ -18,7 +18,7 @@ static void copy_text(char* to, const char* from)
         to[0] = 0;
         return;
     }
-    snprintf(to, TEXT_CHARS, "%s", from);
+    kiv_format(to, TEXT_CHARS, "%s", from);
 }
 
 int __x_is_default_flight(const char* name)
@@ -33,7 +33,7 @@ void __update_title_bar(void)
     char title[TEXT_CHARS];
     int kills = __x_get_kills();
     int score = host_get_score();
-    snprintf(title, sizeof title, "KILLS(%d) SCORE(%d) GUNS(%d)", kills, score, (int)status[0]);
+    kiv_format(title, sizeof title, "KILLS(%d) SCORE(%d) GUNS(%d)", kills, score, (int)status[0]);
     SetWindowTextA(__g_simhwnd, title);
 }
 
@@ -62,7 +62,7 @@ void __f_trap_14(uintptr_t code, uintptr_t param)
     case 0x28:
         if (!__x_is_default_flight(__g_current_flight)) {
             char text[TEXT_CHARS + 32];
-            snprintf(text, sizeof text, "Flight \"%.259s\" loaded.", __g_current_flight);
+            kiv_format(text, sizeof text, "Flight \"%.259s\" loaded.", __g_current_flight);
             host_show_message(3, text);
         }
         __g_checktime = 1;

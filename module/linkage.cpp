@@ -77,6 +77,10 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID)
 {
     if (reason == DLL_PROCESS_DETACH)
         return TRUE;
+    // Its floating point is SSE2 code (see the build): on a processor without SSE2 the module does
+    // not load, and the host runs without it.
+    if (reason == DLL_PROCESS_ATTACH && !IsProcessorFeaturePresent(PF_XMMI64_INSTRUCTIONS_AVAILABLE))
+        return FALSE;
     if (reason == DLL_PROCESS_ATTACH && !__x_validate_simulator_version(7, 50))
         return FALSE;
     DisableThreadLibraryCalls(instance);

@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
 """Checks the 32-bit Kiv_Weather.dll from the file: machine, exports by name, and the import table."""
+import re
 import sys
 import pefile
 
@@ -67,6 +68,17 @@ for dll, entries in imports.items():
             check(imp.ordinal in HOST_ORDINALS[dll], f"{dll} ordinal {imp.ordinal} is not one the host exports")
     else:
         check(dll in SYSTEM_DLLS, f"imports {dll}, which is not a Windows system DLL")
+# The C runtime's number and character functions follow the process's locale, which belongs to the
+# host (a localised host or another module may set a decimal comma): the module formats and reads its
+# numbers itself, and never sets the locale.
+LOCALE_DEPENDENT = re.compile(r"printf|scanf|^_?strto|^_?wcsto|^_?ato|locale|^_?[efg]cvt|^_?is(alnum|alpha|blank|cntrl|digit|graph|lower|print|punct|space|upper|xdigit)$|^_?to(upper|lower)$"
+                              r"|^_?str(coll|xfrm|ftime)$|^_?(mbstowcs|wcstombs|mbtowc|wctomb|mblen)$")
+msvcrt = [i.name.decode() for i in imports.get("msvcrt.dll", []) if i.name]
+# Only the runtime's own report of a failed pseudo-relocation (mingw-w64's start-up code) writes with
+# vfprintf: a message of text, an address and a count of bits, before any of the module's code runs.
+RUNTIME_OWN = {"vfprintf"}
+used = sorted(n for n in msvcrt if LOCALE_DEPENDENT.search(n) and n not in RUNTIME_OWN)
+check(not used, f"imports C runtime functions that follow the process's locale: {used}")
 check("ai_playr.dll" in imports and {i.ordinal for i in imports["ai_playr.dll"]} == HOST_ORDINALS["ai_playr.dll"],
       "ai_playr.dll must be imported by ordinals 489, 79, 150 and 187")
 

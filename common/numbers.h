@@ -1,0 +1,42 @@
+// Numbers as text, read and written by the module itself. The C runtime's number functions follow
+// the process's locale (a host or another module that calls setlocale gives them a decimal comma),
+// and the x87 FPU's precision and rounding (which Direct3D changes on the host's thread) would bend
+// any conversion done in floating point. These use integer arithmetic only and know one decimal
+// point, so every number the module shows, stores or reads is the same in every such state.
+#pragma once
+#include <stdarg.h>
+#include <stddef.h>
+
+#if defined(__MINGW32__)
+#define KIV_PRINTF_FORMAT(f, a) __attribute__((format(gnu_printf, f, a)))
+#else
+#define KIV_PRINTF_FORMAT(f, a) __attribute__((format(printf, f, a)))
+#endif
+
+// ---- reading ----
+// Each returns how many characters it took from `text`; 0, with `value` untouched, when the text
+// does not begin with what it reads. Values are correctly rounded (to nearest, ties to even), as a
+// C library reads them in the C locale; beyond the type's range they are infinite, below it zero.
+
+// A plain decimal: a sign perhaps, digits, and perhaps a point with more digits ("47", "-8.5", ".25",
+// "5."). No blanks, no exponent.
+size_t kiv_read_decimal(const char* text, double* value);
+size_t kiv_read_decimal_float(const char* text, float* value);
+
+// What scanf's "%f" takes in the C locale: blanks first, then a plain decimal, and an exponent
+// ("1e3", "2.5E-2") when digits follow its letter. Infinities, NaNs and hexadecimal forms are not
+// numbers here: "0x10" is 0 followed by "x10", as Windows' own C runtime reads it.
+size_t kiv_scan_float(const char* text, float* value);
+
+// What scanf's "%d" takes: blanks first, a sign perhaps, digits. A number beyond int is held at
+// INT_MAX or INT_MIN.
+size_t kiv_scan_int(const char* text, int* value);
+
+// ---- writing ----
+// snprintf's contract: writes at most size - 1 characters and a terminator (nothing when size is 0),
+// and returns the length the whole text would have. Conversions: d i u x X o c s % with their flags,
+// field width and precision (also given as *), the length modifiers hh h l ll z j t, and f F for
+// doubles, correctly rounded (ties to even on the exact binary value, as the GNU C library rounds).
+// Any other conversion is written as it stands in the format.
+int kiv_format(char* buffer, size_t size, const char* format, ...) KIV_PRINTF_FORMAT(3, 4);
+int kiv_vformat(char* buffer, size_t size, const char* format, va_list args);

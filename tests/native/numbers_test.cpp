@@ -1,0 +1,250 @@
+// The module's own reading and writing of numbers, against the C library's in the C locale: every
+// kind of value the go-to dialog's fields, the file of recent positions, the coordinate texts and the
+// debug lines hold, generated, with the precision and rounding each is written with; and the same
+// results whatever rounding mode the FPU is in while the module's functions run.
+#include "common/numbers.h"
+#include "location/position.h"
+#include <gtest/gtest.h>
+#include <fenv.h>
+#include <limits.h>
+#include <math.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <random>
+#include <string>
+
+namespace {
+
+std::string ours(const char* format, double v)
+{
+    char t[800];
+    const int n = kiv_format(t, sizeof t, format, v);
+    EXPECT_EQ(n, (int)strlen(t)) << format;
+    return t;
+}
+
+std::string theirs(const char* format, double v)
+{
+    char t[800];
+    snprintf(t, sizeof t, format, v);
+    return t;
+}
+
+// Values of the kinds the module writes: latitudes and longitudes decoded from the host's encodings,
+// stored degrees read back as floats, altitudes in metres and in feet, headings from the host's
+// angles, seconds of a coordinate text, and any double at all.
+double generated(std::mt19937_64& rng, int kind)
+{
+    switch (kind) {
+    case 0: {   // a latitude the host holds
+        const uint64_t lat48 = rng() & 0x00003FFFFFFF0000ull;
+        return __x_lat48tolat(&lat48);
+    }
+    case 1: {
+        const uint64_t lon48 = rng() & 0xFFFFFFFFFFFF0000ull;
+        return __x_lon48tolon(&lon48);
+    }
+    case 2:   // degrees as stored, read back into a float
+        return (double)(float)((double)(int64_t)(rng() % 360000001) / 1e6 - 180.0);
+    case 3: {   // an altitude from the host, in metres or feet
+        const uint64_t alt48 = (rng() & 0x00000FFFFFFF0000ull) * (rng() % 2 ? 1 : 16);
+        return __x_alt48toalt(&alt48) * (rng() % 2 ? 3.2808 : 1.0);
+    }
+    case 4:   // a heading from the host's angle
+        return __x_deg32todeg((uint32_t)rng());
+    case 5:   // two decimals typed, and the ties of the last decimal kept
+        return (double)(int64_t)(rng() % 20000001 - 10000000) / 100.0 + (rng() % 2 ? 0.005 : 0.0);
+    case 6:   // a binary fraction: exact ties at every precision
+        return ldexp((double)(int64_t)(rng() % 2000001 - 1000000), -(int)(rng() % 24));
+    default: {   // any double
+        uint64_t bits = rng();
+        double v;
+        memcpy(&v, &bits, sizeof v);
+        return v;
+    }
+    }
+}
+
+} // namespace
+
+TEST(Numbers, FixedDecimalsAreWrittenAsTheCLibraryWritesThemInTheCLocale)
+{
+    const char* const formats[] = { "%f", "%.2f", "%07.4f", "%.0f", "%.4f", "%+.3f", "% .1f", "%-12.2f|",
+                                    "%012.3f", "%#.0f", "%.17f", "%F", "%8.3f" };
+    std::mt19937_64 rng(20261213);
+    for (int i = 0; i < 400000; ++i) {
+        const double v = generated(rng, i % 8);
+        for (const char* f : { formats[i % 13], formats[(i / 13) % 13] })
+            ASSERT_EQ(ours(f, v), theirs(f, v)) << f << " of " << theirs("%a", v);
+    }
+    for (double v : { 0.0, -0.0, 0.125, 0.375, 2.5, -2.5, 1e300, -1e-300, 5e-324, (double)INFINITY, (double)-INFINITY, (double)NAN, 45.0,
+                      59.99999999, 999.995, 1.0000005 })
+        for (const char* f : formats) EXPECT_EQ(ours(f, v), theirs(f, v)) << f << " of " << theirs("%a", v);
+}
+
+TEST(Numbers, IntegersTextsAndCutsAreWrittenAsTheCLibraryWritesThem)
+{
+    std::mt19937_64 rng(7);
+    const char* const formats[] = { "%d", "%02d", "%03d", "%-5d|", "%+d", "% d", "%.3d", "%8.3d", "%x", "%08X",
+                                    "%#x", "%o", "%#o", "%u", "%5.0d|", "%i" };
+    for (int i = 0; i < 100000; ++i) {
+        const int v = (int)(i % 3 ? rng() % 200001 - 100000 : rng());
+        const char* f = formats[i % 16];
+        char a[64], b[64];
+        const int na = snprintf(a, sizeof a, f, v), nb = kiv_format(b, sizeof b, f, v);
+        ASSERT_EQ(std::string(b), std::string(a)) << f << " of " << v;
+        ASSERT_EQ(nb, na);
+    }
+    char a[128], b[128];
+    EXPECT_EQ(kiv_format(b, sizeof b, "%lld %llu %ld %lu %zu %hd %hhu", LLONG_MIN, ULLONG_MAX, LONG_MIN, ULONG_MAX,
+                         (size_t)-1, (short)-32768, (unsigned char)255),
+              snprintf(a, sizeof a, "%lld %llu %ld %lu %zu %hd %hhu", LLONG_MIN, ULLONG_MAX, LONG_MIN, ULONG_MAX,
+                       (size_t)-1, (short)-32768, (unsigned char)255));
+    EXPECT_STREQ(b, a);
+    const char* const texts[] = { "%s|", "%.3s|", "%-8s|", "%8.2s|", "%-19.19s  |", "%.*s|", "%c|", "%%|" };
+    for (const char* f : texts) {
+        if (strstr(f, "*"))
+            snprintf(a, sizeof a, f, 4, "2026-12-13 10:20:30"), kiv_format(b, sizeof b, f, 4, "2026-12-13 10:20:30");
+        else if (strstr(f, "c"))
+            snprintf(a, sizeof a, f, 'Q'), kiv_format(b, sizeof b, f, 'Q');
+        else if (strstr(f, "s"))
+            snprintf(a, sizeof a, f, "2026-12-13 10:20:30"), kiv_format(b, sizeof b, f, "2026-12-13 10:20:30");
+        else
+            snprintf(a, sizeof a, "%%|"), kiv_format(b, sizeof b, "%%|");
+        EXPECT_STREQ(b, a) << f;
+    }
+    // Cut to the buffer, always terminated, the whole length returned.
+    for (size_t size = 0; size < 16; ++size) {
+        char x[20], y[20];
+        memset(x, 'X', sizeof x);
+        memset(y, 'X', sizeof y);
+        const int nx = snprintf(x, size, "%d:%.2f|%s", 12345, 3.14159, "abc");
+        const int ny = kiv_format(y, size, "%d:%.2f|%s", 12345, 3.14159, "abc");
+        EXPECT_EQ(ny, nx) << size;
+        EXPECT_EQ(std::string(y, sizeof y), std::string(x, sizeof x)) << size;
+    }
+}
+
+TEST(Numbers, DecimalsAreReadAsTheCLibraryReadsThemInTheCLocale)
+{
+    std::mt19937_64 rng(11);
+    auto check = [](const std::string& text) {
+        const double d = strtod(text.c_str(), nullptr);
+        const float f = strtof(text.c_str(), nullptr);
+        double d2 = -7;
+        float f2 = -7, f3 = -7;
+        const bool exponent = text.find_first_of("eE") != std::string::npos;
+        if (!exponent) {
+            ASSERT_EQ(kiv_read_decimal(text.c_str(), &d2), text.size()) << text;
+            ASSERT_EQ(kiv_read_decimal_float(text.c_str(), &f2), text.size()) << text;
+            ASSERT_EQ(memcmp(&d, &d2, sizeof d), 0) << text << ": " << d << " read as " << d2;
+            ASSERT_EQ(memcmp(&f, &f2, sizeof f), 0) << text << ": " << f << " read as " << f2;
+        }
+        ASSERT_EQ(kiv_scan_float(text.c_str(), &f3), text.size()) << text;
+        ASSERT_EQ(memcmp(&f, &f3, sizeof f), 0) << text << ": " << f << " scanned as " << f3;
+    };
+    char t[1500];
+    for (int i = 0; i < 10000; ++i) {
+        // What the module writes, read back: every field's and the file's texts.
+        const double v = generated(rng, i % 8);
+        if (!isfinite(v)) continue;
+        for (const char* f : { "%f", "%.2f", "%.4f", "%.9f" }) {
+            snprintf(t, sizeof t, f, v);
+            check(t);
+        }
+        // What pilots type: any number of digits, and exponents.
+        snprintf(t, sizeof t, "%.*g", (int)(rng() % 20 + 1), v);
+        check(t);
+        // The halfway points between neighbouring floats and doubles, and a digit beside them: the
+        // ties a reading must round to even, written out in full.
+        float a;
+        const uint32_t bits = (uint32_t)rng() & 0x7F7FFFFF;
+        memcpy(&a, &bits, sizeof a);
+        if (isfinite(nextafterf(a, INFINITY))) {
+            const double mid = ((double)a + (double)nextafterf(a, INFINITY)) / 2;
+            snprintf(t, sizeof t, "%.160f", mid);
+            check(t);
+            snprintf(t, sizeof t, "%.120e", mid);
+            check(t);
+        }
+        if (i % 100 == 0 && isfinite(nextafter(v, INFINITY))) {   // long texts: a few suffice
+            const long double dmid = ((long double)v + (long double)nextafter(v, INFINITY)) / 2;
+            snprintf(t, sizeof t, "%.1100Lf", dmid);
+            check(t);
+            std::string above = t;
+            above += "1";
+            check(above);
+        }
+    }
+    for (const char* text : { "0", "-0", "0.0", ".5", "5.", "-.25", "+3", "00001.500", "1e400", "-1e400", "1e-400",
+                              "4.9406564584124654e-324", "2.4703282292062327e-324", "2.4703282292062328e-324",
+                              "1.7976931348623157e308", "1.7976931348623159e308", "3.4028235e38", "3.4028236e38",
+                              "1.4e-45", "7.006492321624085e-46", "7.006492321624086e-46", "2E-0005" })
+        check(text);
+}
+
+// Where the module's reading differs from a C library's scanf on purpose: it reads decimals only.
+TEST(Numbers, OnlyDecimalsAreNumbers)
+{
+    const struct {
+        const char* text;
+        size_t scanned;   // characters "%f" takes here; 0: no number
+        float value;
+    } cases[] = {
+        { "0x10", 1, 0 }, { "inf", 0, 0 }, { "nan", 0, 0 }, { "1e", 1, 1 }, { "1e+", 1, 1 }, { "-", 0, 0 },
+        { ".", 0, 0 }, { " \t 2.5ft", 6, 2.5f }, { "47,5", 2, 47 }, { "1.5e1x", 5, 15 }, { "", 0, 0 },
+    };
+    for (const auto& c : cases) {
+        float v = -9;
+        EXPECT_EQ(kiv_scan_float(c.text, &v), c.scanned) << c.text;
+        EXPECT_EQ(v, c.scanned ? c.value : -9) << c.text;
+    }
+    double d = -9;
+    EXPECT_EQ(kiv_read_decimal(" 1", &d), 0u) << "no blanks before a plain decimal";
+    EXPECT_EQ(kiv_read_decimal("1e5", &d), 1u) << "no exponent in a plain decimal";
+    const struct {
+        const char* text;
+        size_t taken;
+        int value;
+    } ints[] = { { "  -42:", 5, -42 }, { "+7", 2, 7 }, { "99999999999", 11, INT_MAX }, { "-99999999999", 12, INT_MIN },
+                 { "x", 0, 0 }, { "- 1", 0, 0 } };
+    for (const auto& c : ints) {
+        int v = -9;
+        EXPECT_EQ(kiv_scan_int(c.text, &v), c.taken) << c.text;
+        EXPECT_EQ(v, c.taken ? c.value : -9) << c.text;
+    }
+}
+
+// The module's numbers do not follow the FPU's rounding mode (nor its precision, which the 32-bit
+// module's SSE2 code does not use): written and read with every rounding mode set, they are the
+// ones above.
+TEST(Numbers, TheFpusRoundingModeChangesNoNumber)
+{
+    std::mt19937_64 rng(3);
+    std::vector<double> values;
+    for (int i = 0; i < 20000; ++i) values.push_back(generated(rng, i % 7));
+    std::vector<std::string> expected;
+    for (double v : values) {
+        expected.push_back(ours("%f", v) + " " + ours("%.2f", v) + " " + ours("%07.4f", v));
+        float f = 0;
+        kiv_scan_float(expected.back().c_str(), &f);
+        double d = 0;
+        kiv_read_decimal(expected.back().c_str(), &d);
+        expected.back() += " " + ours("%.9f", f) + " " + ours("%.17f", d);
+    }
+    for (int mode : { FE_TOWARDZERO, FE_UPWARD, FE_DOWNWARD }) {
+        for (size_t i = 0; i < values.size(); ++i) {
+            const double v = values[i];
+            fesetround(mode);
+            std::string got = ours("%f", v) + " " + ours("%.2f", v) + " " + ours("%07.4f", v);
+            float f = 0;
+            kiv_scan_float(got.c_str(), &f);
+            double d = 0;
+            kiv_read_decimal(got.c_str(), &d);
+            got += " " + ours("%.9f", f) + " " + ours("%.17f", d);
+            fesetround(FE_TONEAREST);
+            ASSERT_EQ(got, expected[i]) << "rounding mode " << mode;
+        }
+    }
+}
