@@ -77,6 +77,35 @@ static std::vector<void*> make_table()
 
 static uint64_t addr(const void* p) { return (uint64_t)(uintptr_t)p; }
 
+static void fpu_fault(const char* what, const void* proc, unsigned before_x87, unsigned after_x87, unsigned before_sse,
+                      unsigned after_sse);
+
+// The FPU's control words as a call into the module found them (the x87's, and the SSE unit's control
+// bits): the module must leave them so, whatever they are.
+struct FpuWatch {
+    const char* what;
+    const void* proc;
+    unsigned x87, sse;
+    static unsigned read_x87()
+    {
+        uint16_t cw;
+        asm volatile("fnstcw %0" : "=m"(cw));
+        return cw;
+    }
+    static unsigned read_sse()
+    {
+        uint32_t csr;
+        asm volatile("stmxcsr %0" : "=m"(csr));
+        return csr & ~0x3Fu;   // without the sticky exception flags, which every computation sets
+    }
+    FpuWatch(const char* w, const void* p) : what(w), proc(p), x87(read_x87()), sse(read_sse()) {}
+    ~FpuWatch()
+    {
+        const unsigned x = read_x87(), s = read_sse();
+        if (x != x87 || s != sse) fpu_fault(what, proc, x87, x, sse, s);
+    }
+};
+
 #if defined(__i386__)
 // Code from other compilers keeps the stack aligned to 4 bytes only, and so does this host when it
 // calls into a module: at the call the stack pointer is 4 bytes off a multiple of 8, never aligned
@@ -135,35 +164,6 @@ static void stack_fault(const char* what, const void* proc, int moved, int calle
 }
 
 static void dirty_stack(void);
-static void fpu_fault(const char* what, const void* proc, unsigned before_x87, unsigned after_x87, unsigned before_sse,
-                      unsigned after_sse);
-
-// The FPU's control words as a call into the module found them (the x87's, and the SSE unit's control
-// bits): the module must leave them so, whatever they are.
-struct FpuWatch {
-    const char* what;
-    const void* proc;
-    unsigned x87, sse;
-    static unsigned read_x87()
-    {
-        uint16_t cw;
-        asm volatile("fnstcw %0" : "=m"(cw));
-        return cw;
-    }
-    static unsigned read_sse()
-    {
-        uint32_t csr;
-        asm volatile("stmxcsr %0" : "=m"(csr));
-        return csr & ~0x3Fu;   // without the sticky exception flags, which every computation sets
-    }
-    FpuWatch(const char* w, const void* p) : what(w), proc(p), x87(read_x87()), sse(read_sse()) {}
-    ~FpuWatch()
-    {
-        const unsigned x = read_x87(), s = read_sse();
-        if (x != x87 || s != sse) fpu_fault(what, proc, x87, x, sse, s);
-    }
-};
-
 static uintptr_t call_checked(const char* what, const void* proc, const uintptr_t* args, int count, bool callee_pops)
 {
     if (dirty_stack_on_calls) dirty_stack();

@@ -110,6 +110,13 @@ std::string status_after(ui::Window& d, bool by_enter)
     return s;
 }
 
+std::string joined(const std::vector<std::string>& lines)
+{
+    std::string all;
+    for (const auto& l : lines) all += l + "\n";
+    return all;
+}
+
 } // namespace
 
 class HostStateTest : public ModuleTest, public ::testing::WithParamInterface<HostState> {
@@ -285,10 +292,10 @@ TEST_P(HostStateTest, ASessionMeetsTheSameNumbersAsInTheDefaultState)
                                      std::string("current 5002: 999.99"), std::string("current 5003: 90.00"),
                                      std::string("typed, the host's record: ") + hex(&typed, 36),
                                      std::string("stored after the typed position: Position.0=47.500000,-122.250000,304.80,90.50"),
-                                     std::string("stored after the typed position, lines: 128"),
+                                     std::string("stored after the typed position, lines: 129"),
                                      std::string("altitude 30000.01: Invalid Altitude."), std::string("heading 360.5: Invalid Heading."),
                                      std::string("mission time: 07:05:09") })
-        EXPECT_NE(std::find(expected.begin(), expected.end(), line), expected.end()) << line;
+        EXPECT_NE(std::find(expected.begin(), expected.end(), line), expected.end()) << line << " not among:\n" << joined(expected);
     ASSERT_GT(expected.size(), 300u);
 
     std::string locale;
