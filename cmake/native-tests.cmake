@@ -19,7 +19,7 @@ gtest_discover_tests(native_tests DISCOVERY_MODE PRE_TEST)
 
 # Fuzz targets. `make test` runs each briefly on its committed seeds (new inputs go to the build
 # folder); scripts/fuzz.sh runs them for as long as asked.
-foreach(target coordinates stored_position whole_position)
+foreach(target coordinates stored_position whole_position numbers)
     add_executable(fuzz_${target} tests/fuzz/fuzz_${target}.cpp)
     target_compile_options(fuzz_${target} PRIVATE -fsanitize=fuzzer)
     target_link_options(fuzz_${target} PRIVATE -fsanitize=fuzzer)

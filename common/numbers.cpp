@@ -438,6 +438,41 @@ void format_fixed(Out* o, Spec spec, bool upper, double value)
     put_field(o, spec, sign, 0, body, length);
 }
 
+// "inf", "infinity" or "nan" (perhaps with its "(chars)"), in any letter case, after a sign perhaps:
+// how many characters, 0 for none; the float's bits in *bits.
+size_t infinity_or_nan(const char* text, uint32_t* bits)
+{
+    size_t at = 0;
+    const bool negative = text[at] == '-';
+    if (text[at] == '+' || text[at] == '-') ++at;
+    auto word = [&](const char* w) {
+        size_t i = 0;
+        for (; w[i]; ++i)
+            if ((text[at + i] | 0x20) != w[i]) return (size_t)0;
+        return i;
+    };
+    const uint32_t sign = negative ? 0x80000000u : 0;
+    if (size_t n = word("infinity")) {
+        *bits = sign | 0x7F800000u;
+        return at + n;
+    }
+    if (size_t n = word("inf")) {
+        *bits = sign | 0x7F800000u;
+        return at + n;
+    }
+    if (size_t n = word("nan")) {
+        *bits = sign | 0x7FC00000u;
+        at += n;
+        size_t close = at + (text[at] == '(' ? 1 : 0);
+        while (close > at && (is_digit(text[close]) || ((text[close] | 0x20) >= 'a' && (text[close] | 0x20) <= 'z') ||
+                              text[close] == '_'))
+            ++close;
+        if (close > at && text[close] == ')') at = close + 1;
+        return at;
+    }
+    return 0;
+}
+
 } // namespace
 
 size_t kiv_read_decimal(const char* text, double* value)
@@ -461,6 +496,11 @@ size_t kiv_scan_float(const char* text, float* value)
     if (!text) return 0;
     size_t blanks = 0;
     while (is_blank(text[blanks])) ++blanks;
+    uint32_t special;
+    if (const size_t n = infinity_or_nan(text + blanks, &special)) {
+        *value = to_float(special);
+        return blanks + n;
+    }
     Decimal d;
     const size_t taken = parse_decimal(text + blanks, true, &d);
     if (!taken) return 0;

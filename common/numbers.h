@@ -24,8 +24,9 @@ size_t kiv_read_decimal(const char* text, double* value);
 size_t kiv_read_decimal_float(const char* text, float* value);
 
 // What scanf's "%f" takes in the C locale: blanks first, then a plain decimal, and an exponent
-// ("1e3", "2.5E-2") when digits follow its letter. Infinities, NaNs and hexadecimal forms are not
-// numbers here: "0x10" is 0 followed by "x10", as Windows' own C runtime reads it.
+// ("1e3", "2.5E-2") when digits follow its letter; or "inf", "infinity", "nan", as the C library
+// reads them. Hexadecimal forms are not numbers here: "0x10" is 0 followed by "x10", as Windows' own
+// C runtime reads it.
 size_t kiv_scan_float(const char* text, float* value);
 
 // What scanf's "%d" takes: blanks first, a sign perhaps, digits. A number beyond int is held at

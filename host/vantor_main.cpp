@@ -379,6 +379,15 @@ int main(int argc, char** argv)
     if (standin_controls)
         printf("  text fields and combo boxes: the stand-in host's own (Wine's 32-bit ones cannot hold text on this\n"
                "  machine); they draw nothing, and take typing and paste as Windows' own do\n");
+#if defined(__i386__)
+    // As a host that renders through Direct3D runs its thread: the x87 FPU at single precision. The
+    // module computes as it does in any other state, and leaves the FPU as it found it.
+    uint16_t control;
+    asm volatile("fnstcw %0" : "=m"(control));
+    control = (uint16_t)(control & ~0x300);
+    asm volatile("fldcw %0" : : "m"(control));
+    printf("  the host's thread runs with the x87 FPU at single precision, as a Direct3D host's does\n");
+#endif
     printf("\nThe host's flight folders:\n");
     print_folders(dir);
     printf("\n");

@@ -5,7 +5,7 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 # With FUZZ_RUNS set, every target runs that many executions instead (`make fuzz-long`: ten million).
 seconds=${FUZZ_SECONDS:-300}
 runs=${FUZZ_RUNS:-}
-for target in coordinates stored_position whole_position; do
+for target in coordinates stored_position whole_position numbers; do
   mkdir -p "$top/build/native/fuzz/$target"
   if [ -n "$runs" ]; then
     echo "== fuzz_$target for $runs executions"

@@ -82,6 +82,19 @@ TEST_F(Hard, SoakOfRandomPilotActions)
     write_config("[Main]\nEnableDebug=1\n[Positions]\nPosition.0=46.683334,7.877778,579.11,52.00\n"
                  "Position.1=47.500000,-122.250000,304.80,90.00\n");
     const int windows_before = window_count();
+#if defined(__i386__)
+    // The host's thread as a Direct3D host runs it: the x87 FPU at single precision, until the end.
+    struct SinglePrecision {
+        uint16_t control;
+        SinglePrecision()
+        {
+            asm volatile("fnstcw %0" : "=m"(control));
+            const uint16_t single = (uint16_t)(control & ~0x300);
+            asm volatile("fldcw %0" : : "m"(single));
+        }
+        ~SinglePrecision() { asm volatile("fldcw %0" : : "m"(control)); }
+    } single_precision;
+#endif
     start_with_menu();
     monkey::Counts met;
     bool mission = false;
@@ -145,11 +158,13 @@ TEST_F(Hard, SoakOfRandomPilotActions)
         }
         ASSERT_EQ(host->unexpected_calls(), 0) << "after action " << i << " (seed " << seed << ")";
         ASSERT_EQ(host->stack_faults(), 0) << "after action " << i << " (seed " << seed << ")";
+        ASSERT_EQ(host->fpu_faults(), 0) << "after action " << i << " (seed " << seed << ")";
         ASSERT_EQ(field<uint32_t>(DIALOG_ACTIVE), 0u) << "dialog_active left set after action " << i;
     }
     if (mission) host->event(0x80);
-    printf("soak: %d actions (seed %u): %d dialogs met, %d random actions in them, %d message boxes answered\n", actions,
-           seed, met.dialogs, met.actions, met.boxes);
+    printf("soak: %d actions (seed %u): %d dialogs met, %d random actions in them, %d message boxes answered%s\n",
+           actions, seed, met.dialogs, met.actions, met.boxes,
+           sizeof(void*) == 4 ? "; the host's thread with the x87 FPU at single precision" : "");
     EXPECT_EQ(intercept::live_timers(), 0) << "timers of the module left running";
     stop();
     EXPECT_EQ(host->module_hooks(), 0u) << "hooks of the module left registered";

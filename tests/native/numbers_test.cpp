@@ -184,7 +184,8 @@ TEST(Numbers, DecimalsAreReadAsTheCLibraryReadsThemInTheCLocale)
         check(text);
 }
 
-// Where the module's reading differs from a C library's scanf on purpose: it reads decimals only.
+// What the module's reading takes where it could be in doubt; it reads no hexadecimal forms, as
+// Windows' own C runtime does not.
 TEST(Numbers, OnlyDecimalsAreNumbers)
 {
     const struct {
@@ -192,7 +193,8 @@ TEST(Numbers, OnlyDecimalsAreNumbers)
         size_t scanned;   // characters "%f" takes here; 0: no number
         float value;
     } cases[] = {
-        { "0x10", 1, 0 }, { "inf", 0, 0 }, { "nan", 0, 0 }, { "1e", 1, 1 }, { "1e+", 1, 1 }, { "-", 0, 0 },
+        { "0x10", 1, 0 }, { "-INF", 4, -INFINITY }, { " Infinity!", 9, INFINITY }, { "infinit", 3, INFINITY },
+        { "1e", 1, 1 }, { "1e+", 1, 1 }, { "-", 0, 0 },
         { ".", 0, 0 }, { " \t 2.5ft", 6, 2.5f }, { "47,5", 2, 47 }, { "1.5e1x", 5, 15 }, { "", 0, 0 },
     };
     for (const auto& c : cases) {
@@ -200,7 +202,13 @@ TEST(Numbers, OnlyDecimalsAreNumbers)
         EXPECT_EQ(kiv_scan_float(c.text, &v), c.scanned) << c.text;
         EXPECT_EQ(v, c.scanned ? c.value : -9) << c.text;
     }
+    for (const char* nan : { "nan", "-NaN(1a_2)x", "nan(" }) {
+        float v = 0;
+        EXPECT_EQ(kiv_scan_float(nan, &v), nan[0] == '-' ? 10u : 3u) << nan;
+        EXPECT_TRUE(isnan(v)) << nan;
+    }
     double d = -9;
+    EXPECT_EQ(kiv_read_decimal("nan", &d), 0u) << "a plain decimal is digits";
     EXPECT_EQ(kiv_read_decimal(" 1", &d), 0u) << "no blanks before a plain decimal";
     EXPECT_EQ(kiv_read_decimal("1e5", &d), 1u) << "no exponent in a plain decimal";
     const struct {
