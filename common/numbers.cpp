@@ -669,3 +669,18 @@ int kiv_format(char* buffer, size_t size, const char* format, ...)
     va_end(args);
     return n;
 }
+
+int64_t kiv_trunc64(double x)
+{
+    if (x != x) return 0;
+    if (x >= 9223372036854775808.0) return INT64_MAX;
+    if (x <= -9223372036854775808.0) return INT64_MIN;
+    const double a = x < 0 ? -x : x;   // below 2^63: two 32-bit halves, each cut exactly by SSE2
+    const int32_t high = (int32_t)(a / 4294967296.0);
+    const double rest = a - (double)high * 4294967296.0;   // exact: below 2^32
+    const uint32_t low = rest < 2147483648.0 ? (uint32_t)(int32_t)rest
+                                             : (uint32_t)(int32_t)(rest - 2147483648.0) + 0x80000000u;
+    const uint64_t magnitude = ((uint64_t)(uint32_t)high << 32) | low;
+    return x < 0 ? (int64_t)(0 - magnitude) : (int64_t)magnitude;
+}
+

@@ -6,6 +6,7 @@
 #pragma once
 #include <stdarg.h>
 #include <stddef.h>
+#include <stdint.h>
 
 #if defined(__MINGW32__)
 #define KIV_PRINTF_FORMAT(f, a) __attribute__((format(gnu_printf, f, a)))
@@ -41,3 +42,33 @@ size_t kiv_scan_int(const char* text, int* value);
 // Any other conversion is written as it stands in the format.
 int kiv_format(char* buffer, size_t size, const char* format, ...) KIV_PRINTF_FORMAT(3, 4);
 int kiv_vformat(char* buffer, size_t size, const char* format, va_list args);
+
+// ---- 64-bit integers and doubles ----
+// Conversions between them in SSE2 arithmetic alone: for these the 32-bit compiler would go through
+// the x87 FPU, whose state belongs to the host's thread (and an x87 that an emulator runs rounds even
+// a loaded value to the precision set). Truncation toward zero, saturated, NaN as 0; the double
+// nearest the integer.
+int64_t kiv_trunc64(double x);
+
+// On 32-bit x86 every double a function returns goes through the x87's stack, where an emulated
+// x87 rounds it to the precision the thread has set: functions of the module that return one are
+// defined in their headers and always inlined, so that the double stays in SSE registers.
+#define KIV_INLINE inline __attribute__((always_inline))
+
+// The magnitude, its sign bit cleared (the compiler's fabs takes the value through the x87).
+KIV_INLINE double kiv_fabs(double v)
+{
+    uint64_t bits;
+    __builtin_memcpy(&bits, &v, sizeof bits);
+    bits &= ~((uint64_t)1 << 63);
+    __builtin_memcpy(&v, &bits, sizeof v);
+    return v;
+}
+
+KIV_INLINE double kiv_int64_to_double(int64_t v)
+{
+    const int32_t high = (int32_t)(uint32_t)((uint64_t)v >> 32);
+    const uint32_t low = (uint32_t)v;
+    const double low_value = (double)(int32_t)(low ^ 0x80000000u) + 2147483648.0;   // exact
+    return (double)high * 4294967296.0 + low_value;   // one rounding, as the conversion's own
+}

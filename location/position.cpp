@@ -7,38 +7,9 @@
 static char __g_internallatbuffer[COORD_TEXT_CHARS];
 static char __g_internallonbuffer[COORD_TEXT_CHARS];
 
-// Constants of the host's encodings, as the doubles nearest to their exact values.
-static const double K1 = 1.0 / 4294967295.0;      // one 48-bit unit: 1/(2^32 - 1)
-static const double K2 = 90.0 / 10001750.0;        // one latitude unit in degrees
-static const double L = 1.0 / 90.0;
-static const double M = 1.0 / 360.0;
-static const double TWO32 = 4294967296.0;
-
-static uint64_t load64(const void* p)
-{
-    uint64_t v;
-    memcpy(&v, p, 8);
-    return v;
-}
-
 // Truncation toward zero into a signed 64-bit integer, saturated, with NaN as 0, so that no double
-// given to an encoder has undefined behaviour.
-static int64_t trunc64(double x)
-{
-    if (x != x)
-        return 0;
-    if (x >= 9223372036854775808.0)
-        return INT64_MAX;
-    if (x <= -9223372036854775808.0)
-        return INT64_MIN;
-    return (int64_t)x;
-}
-
-double __x_alt48toalt(const void* alt48)
-{
-    int64_t v = (int64_t)(load64(alt48) & ~(uint64_t)0xFFFF);
-    return (double)v * K1;
-}
+// given to an encoder has undefined behaviour; in SSE2 arithmetic alone.
+static int64_t trunc64(double x) { return kiv_trunc64(x); }
 
 uint64_t __x_alttoalt48(double meters)
 {
@@ -47,47 +18,24 @@ uint64_t __x_alttoalt48(double meters)
     return (uint64_t)t & ~(uint64_t)0xFFFF;
 }
 
-double __x_lat48tolat(const void* lat48)
-{
-    int64_t v = (int64_t)(load64(lat48) & ~(uint64_t)0xFFFF);
-    double degrees = (double)v * K1 * K2;
-    if (degrees > 90.0)
-        degrees -= 180.0;
-    return degrees;
-}
-
 uint64_t __x_lattolat48(double degrees)
 {
-    return __x_alttoalt48(degrees * L * 10001750.0);
-}
-
-double __x_lon48tolon(const void* lon48)
-{
-    uint64_t v = load64(lon48);
-    double degrees = ((double)(uint32_t)(v >> 32) + (double)(uint16_t)(v >> 16) / 65536.0) * (360.0 / TWO32);
-    if (degrees > 180.0)
-        degrees -= 360.0;
-    return degrees;
+    return __x_alttoalt48(degrees * KIV_ONE_NINETIETH * 10001750.0);
 }
 
 uint64_t __x_lontolon48(double degrees)
 {
     if (degrees < 0)
         degrees += 360.0;
-    double c = degrees * M * TWO32;
+    double c = degrees * KIV_ONE_360TH * KIV_TWO32;
     uint32_t d = (uint32_t)(uint64_t)trunc64(c);
-    uint16_t fraction = (uint16_t)(uint64_t)trunc64((c - d) * 65536.0);
+    uint16_t fraction = (uint16_t)(uint64_t)trunc64((c - kiv_int64_to_double(d)) * 65536.0);
     return ((uint64_t)d << 32) | ((uint64_t)fraction << 16);
 }
 
 uint32_t __x_degtodeg32(double degrees)
 {
-    return (uint32_t)(uint64_t)trunc64(degrees * M * TWO32);
-}
-
-double __x_deg32todeg(uint32_t deg32)
-{
-    return (double)deg32 * 360.0 / TWO32;
+    return (uint32_t)(uint64_t)trunc64(degrees * KIV_ONE_360TH * KIV_TWO32);
 }
 
 // Writes "<letter><deg>:<min>:<sec>" with the seconds to four decimals. Seconds that the formatting
@@ -109,7 +57,7 @@ static char* coordinate_text(double value, char* buffer, size_t size, char* fall
         return 0;
     }
     char letter = value > 0 ? positive : negative;
-    double a = fabs(value);
+    double a = kiv_fabs(value);
     int deg = (int)a;
     double m = (a - deg) * 60.0;
     int min = (int)m;

@@ -51,7 +51,7 @@ int kiv_fill_position_entry(GotoEntry* entry, const float numbers[4], int units_
 enum { STORED_DEGREES_CHARS = 320 };
 
 // Degrees as the file stores them ("%f", six decimals) and as reading takes them back: a 32-bit float.
-static float read_back(double degrees)
+static KIV_INLINE float read_back(double degrees)
 {
     char text[STORED_DEGREES_CHARS];
     kiv_format(text, sizeof text, "%f", degrees);
@@ -64,9 +64,15 @@ static float read_back(double degrees)
 // of the value) and the last stored decimal cannot; only closer ones are converted.
 static int same_degrees(double a, double b)
 {
-    if (!(fabs(a - b) <= 1e-5 + fabs(a) * 1e-6))
+    if (!(kiv_fabs(a - b) <= 1e-5 + kiv_fabs(a) * 1e-6))
         return 0;
     return read_back(a) == read_back(b);
+}
+
+// Equal in whole numbers, truncated toward zero (no NaN is equal to anything).
+static int same_whole(double a, double b)
+{
+    return a == a && b == b && kiv_trunc64(a) == kiv_trunc64(b);
 }
 
 // Two entries are the same place when they would be stored and read back alike: latitude and
@@ -76,6 +82,6 @@ static int same_degrees(double a, double b)
 // decimals of seconds. They are the stored one, but not bit for bit.
 int kiv_position_entries_equal(const GotoEntry* a, const GotoEntry* b)
 {
-    return trunc(a->alt) == trunc(b->alt) && trunc(a->hdg) == trunc(b->hdg) && same_degrees(a->lat, b->lat) &&
+    return same_whole(a->alt, b->alt) && same_whole(a->hdg, b->hdg) && same_degrees(a->lat, b->lat) &&
            same_degrees(a->lon, b->lon);
 }

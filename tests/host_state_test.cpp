@@ -180,6 +180,7 @@ protected:
         go_to([&](ui::Window& d) {
             for (int i = 0, n = d.count(IDC_GOTO_RECENT); i < n; ++i) note("listed", d.item_text(IDC_GOTO_RECENT, i));
             d.click(IDC_GOTO_CURRENT);
+            ui::until([&] { return !d.text(IDC_GOTO_HDG).empty(); }, "Current's heading in its field");
             note_fields(d, "current");
             d.type(IDC_GOTO_LAT, "N47:30:00.0000");
             d.type(IDC_GOTO_LON, "W122:15:00.0000");
