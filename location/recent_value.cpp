@@ -4,9 +4,39 @@
 #include "../common/numbers.h"
 #include <string.h>
 
+// A value written while the process's C runtime wrote a decimal comma (by an earlier module, which
+// took the runtime's own formatting): "%f,%f,%.2f,%.2f" came out as "46,683334,7,877778,579,11,52,00".
+// Exactly that shape (seven commas, no point; six, six, two and two decimals) is read with each
+// number's comma as its point; anything else is no such value.
+static int scan_decimal_comma_value(const char* text, float numbers[4])
+{
+    static const int decimals[4] = { 6, 6, 2, 2 };
+    const char* at = text;
+    float read[4];
+    for (int i = 0; i < 4; ++i) {
+        char number[64];
+        size_t n = 0;
+        if (*at == '-') number[n++] = *at++;
+        const size_t whole = n;
+        while (*at >= '0' && *at <= '9' && n < 40) number[n++] = *at++;
+        if (n == whole || *at++ != ',') return 0;
+        number[n++] = '.';
+        for (int d = 0; d < decimals[i]; ++d) {
+            if (!(*at >= '0' && *at <= '9')) return 0;
+            number[n++] = *at++;
+        }
+        number[n] = 0;
+        if (i < 3 ? *at++ != ',' : *at != 0) return 0;
+        kiv_read_decimal_float(number, &read[i]);
+    }
+    for (int i = 0; i < 4; ++i) numbers[i] = read[i];
+    return 1;
+}
+
 int kiv_scan_position_value(const char* text, float numbers[4])
 {
     numbers[0] = numbers[1] = numbers[2] = numbers[3] = 0;
+    if (text && scan_decimal_comma_value(text, numbers)) return 1;
     // "%f,%f,%f,%f": four numbers, a comma straight after each of the first three.
     const char* at = text;
     for (int i = 0; at && i < 4; ++i) {

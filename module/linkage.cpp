@@ -28,6 +28,13 @@ static_assert(sizeof(LinkageRecord) == 32, "Linkage is 32 bytes");
 static_assert(sizeof(ImportEntry) == 8 && sizeof ImportTable == 14 * 8, "ImportTable is 14 pairs of 8 bytes");
 #endif
 
+// The compiler's runtime calls this from its thread-attach callback for threads the process starts
+// once the module is loaded (where the system calls a DLL's TLS callbacks despite
+// DisableThreadLibraryCalls; Wine does not), and its own version resets the thread's x87 FPU (fninit:
+// extended precision). A thread's FPU state belongs to whoever runs the thread: this one leaves it as
+// the thread starts.
+extern "C" void _fpreset(void) {}
+
 HINSTANCE __g_modinstance;
 HWND      __g_simhwnd;
 HINSTANCE __g_siminstance;

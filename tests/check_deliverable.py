@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
 """Checks the 32-bit Kiv_Weather.dll from the file: machine, exports by name, and the import table."""
+import os
 import re
+import subprocess
 import sys
 import pefile
 
@@ -71,7 +73,7 @@ for dll, entries in imports.items():
 # The C runtime's number and character functions follow the process's locale, which belongs to the
 # host (a localised host or another module may set a decimal comma): the module formats and reads its
 # numbers itself, and never sets the locale.
-LOCALE_DEPENDENT = re.compile(r"printf|scanf|^_?strto|^_?wcsto|^_?ato|locale|^_?[efg]cvt|^_?is(alnum|alpha|blank|cntrl|digit|graph|lower|print|punct|space|upper|xdigit)$|^_?to(upper|lower)$"
+LOCALE_DEPENDENT = re.compile(r"printf|scanf|^_?strto|^_?wcsto|^_?ato|^_?wto|^_?isctype$|pctype|mb_cur_max|locale|^_?[efg]cvt|^_?is(alnum|alpha|blank|cntrl|digit|graph|lower|print|punct|space|upper|xdigit)$|^_?to(upper|lower)$"
                               r"|^_?str(coll|xfrm|ftime)$|^_?(mbstowcs|wcstombs|mbtowc|wctomb|mblen)$")
 msvcrt = [i.name.decode() for i in imports.get("msvcrt.dll", []) if i.name]
 # Only the runtime's own report of a failed pseudo-relocation (mingw-w64's start-up code) writes with
@@ -79,6 +81,16 @@ msvcrt = [i.name.decode() for i in imports.get("msvcrt.dll", []) if i.name]
 RUNTIME_OWN = {"vfprintf"}
 used = sorted(n for n in msvcrt if LOCALE_DEPENDENT.search(n) and n not in RUNTIME_OWN)
 check(not used, f"imports C runtime functions that follow the process's locale: {used}")
+# The x87 FPU's precision, rounding and exception masks belong to the host's thread: the module's
+# floating point is SSE2 code, and no x87 instruction may be in it but the store of the double the
+# host's diagnostic query returns on the x87's stack (the host's calling convention).
+objdump = os.environ.get("OBJDUMP", "i686-w64-mingw32-objdump")
+listing = subprocess.run([objdump, "-d", sys.argv[1]], capture_output=True, text=True, check=True).stdout
+# A line of the listing: address, bytes and instruction, parted by tabs.
+mnemonics = [line.split("\t")[2].split()[0] for line in listing.splitlines() if line.count("\t") >= 2 and line.split("\t")[2].strip()]
+x87 = [m for m in mnemonics if m.startswith("f") and m not in ("fs", "fs:")]
+counted = {m: x87.count(m) for m in set(x87)}
+check(counted in ({}, {"fstpl": 1}), f"x87 instructions in the module: {counted}")
 check("ai_playr.dll" in imports and {i.ordinal for i in imports["ai_playr.dll"]} == HOST_ORDINALS["ai_playr.dll"],
       "ai_playr.dll must be imported by ordinals 489, 79, 150 and 187")
 

@@ -411,6 +411,27 @@ TEST_F(Goto, RecentPositionsAreReadSkippingDuplicatesAndDamage)
         << "Cancel writes the list back: the duplicate, the damaged values and what lay past the gap are gone";
 }
 
+// Positions an earlier module stored while the process's C runtime wrote a decimal comma are listed
+// as the places they were, and closing the dialog writes them back with points.
+TEST_F(Goto, PositionsStoredWithDecimalCommasAreListedAndWrittenBackWithPoints)
+{
+    write_config("[Positions]\nPosition.0=46,683334,7,877778,579,11,52,00\n"
+                 "Position.1=47.500000,-122.250000,304.80,90.00\nPosition.2=59,000000,59,000000,-1,00,-1,00\n");
+    start();
+    field<uint16_t>(UNITS) = 2;
+    std::vector<std::string> items;
+    run([&](ui::Window& d) {
+        for (int i = 0; i < d.count(IDC_GOTO_RECENT); ++i) items.push_back(d.item_text(IDC_GOTO_RECENT, i));
+        d.escape();
+    });
+    EXPECT_EQ(items, (std::vector<std::string>{ "N46:41:00.0037 E007:52:40.0010 579.11 52.00",
+                                                "N47:30:00.0000 W122:15:00.0000 304.80 90.00",
+                                                "N59:00:00.0000 E059:00:00.0000 -1.00 -1.00" }));
+    EXPECT_EQ(positions(), (std::map<std::string, std::string>{ { "Position.0", "46.683334,7.877778,579.11,52.00" },
+                                                                { "Position.1", "47.500000,-122.250000,304.80,90.00" },
+                                                                { "Position.2", "59.000000,59.000000,-1.00,-1.00" } }));
+}
+
 TEST_F(Goto, GoingToAStoredPositionPutsItFirstOnce)
 {
     write_config(kStored);

@@ -87,6 +87,7 @@ std::string stored_positions()
     return file;
 }
 
+// Ok's answer when it refuses: the status line, which the dialog sets and keeps while it stays open.
 std::string status_after(ui::Window& d, bool by_enter)
 {
     d.set_text(IDC_GOTO_STATUS, "");
@@ -186,7 +187,7 @@ protected:
             d.type(IDC_GOTO_LON, "W122:15:00.0000");
             d.type(IDC_GOTO_ALT, "1000");
             d.type(IDC_GOTO_HDG, "90.5");
-            note("typed", status_after(d, true));
+            d.enter();   // OK: the dialog closes
         });
         note_aircraft("typed");
         note_file("stored after the typed position");
@@ -206,7 +207,7 @@ protected:
                 note(std::string("heading ") + hdg, status_after(d, false));
             }
             d.type(IDC_GOTO_HDG, "359.99");
-            note("taken", status_after(d, false));
+            d.click(IDOK);
         });
         note_aircraft("altitude 0.01 m, heading 359.99");
 
@@ -215,7 +216,7 @@ protected:
         go_to([&](ui::Window& d) {
             d.pick(IDC_GOTO_RECENT, 5);
             note_fields(d, "picked");
-            note("picked", status_after(d, false));
+            d.click(IDOK);
         });
         note_aircraft("picked");
         note_file("stored after the picked position");
@@ -228,7 +229,7 @@ protected:
             }
             d.paste(IDC_GOTO_LON, "geo:47.4647,8.5492,432");
             note_fields(d, "pasted with an altitude");
-            note("pasted", status_after(d, true));
+            d.enter();
         });
         note_aircraft("pasted");
 

@@ -2,6 +2,7 @@
 #include "location/position.h"
 #include "location/recent.h"
 #include "common/last_error.h"
+#include "common/numbers.h"
 #include <gtest/gtest.h>
 #include <cfloat>
 #include <cmath>
@@ -252,6 +253,37 @@ TEST(StoredPosition, ValuesAreScannedAndRenderedOrRefused)
         EXPECT_STREQ(e.lontext, c.texts[1]);
         EXPECT_STREQ(e.alttext, c.texts[2]);
         EXPECT_STREQ(e.hdgtext, c.texts[3]);
+    }
+}
+
+// A value an earlier module wrote while the process's C runtime had a decimal comma reads as the
+// place it stood for; texts of another shape keep their reading with points.
+TEST(StoredPosition, ValuesWrittenWithDecimalCommasReadAsTheirPlaces)
+{
+    const struct {
+        const char* value;
+        const char* same_as;   // null: not of that shape, read as before
+    } cases[] = {
+        { "46,683334,7,877778,579,11,52,00", "46.683334,7.877778,579.11,52.00" },
+        { "59,000000,59,000000,-1,00,-1,00", "59.000000,59.000000,-1.00,-1.00" },
+        { "-33,868801,-151,209305,0,00,359,99", "-33.868801,-151.209305,0.00,359.99" },
+        { "47,333333,8,333333,100,00,45,00", "47.333333,8.333333,100.00,45.00" },
+        { "1,2,-1.00,-1.00", nullptr },                      // three commas: numbers with points
+        { "46,68333,7,877778,579,11,52,00", nullptr },       // five decimals: not what was written
+        { "46,683334,7,877778,579,11,52,00,", nullptr },     // more after it
+        { "46,683334,7,877778,579,11,52,0", nullptr },
+    };
+    for (const auto& c : cases) {
+        float got[4], expected[4];
+        ASSERT_TRUE(kiv_scan_position_value(c.value, got)) << c.value;
+        if (!c.same_as) {
+            float first = 0;
+            kiv_scan_float(c.value, &first);
+            EXPECT_EQ(got[0], first) << c.value << ": read as numbers with points";
+            continue;
+        }
+        ASSERT_TRUE(kiv_scan_position_value(c.same_as, expected));
+        EXPECT_EQ(memcmp(got, expected, sizeof got), 0) << c.value;
     }
 }
 
