@@ -52,6 +52,17 @@ protected:
         }
         return v;
     }
+    // The recent positions as the list shows them in a dialog in metres, closed with Escape.
+    std::vector<std::string> listed_in_metres()
+    {
+        field<uint16_t>(UNITS) = 2;
+        std::vector<std::string> items;
+        run([&](ui::Window& d) {
+            for (int i = 0; i < d.count(IDC_GOTO_RECENT); ++i) items.push_back(d.item_text(IDC_GOTO_RECENT, i));
+            d.escape();
+        });
+        return items;
+    }
     std::map<std::string, std::string> positions() const
     {
         std::map<std::string, std::string> m;
@@ -418,13 +429,7 @@ TEST_F(Goto, PositionsStoredWithDecimalCommasAreListedAndWrittenBackWithPoints)
     write_config("[Positions]\nPosition.0=46,683334,7,877778,579,11,52,00\n"
                  "Position.1=47.500000,-122.250000,304.80,90.00\nPosition.2=59,000000,59,000000,-1,00,-1,00\n");
     start();
-    field<uint16_t>(UNITS) = 2;
-    std::vector<std::string> items;
-    run([&](ui::Window& d) {
-        for (int i = 0; i < d.count(IDC_GOTO_RECENT); ++i) items.push_back(d.item_text(IDC_GOTO_RECENT, i));
-        d.escape();
-    });
-    EXPECT_EQ(items, (std::vector<std::string>{ "N46:41:00.0037 E007:52:40.0010 579.11 52.00",
+    EXPECT_EQ(listed_in_metres(), (std::vector<std::string>{ "N46:41:00.0037 E007:52:40.0010 579.11 52.00",
                                                 "N47:30:00.0000 W122:15:00.0000 304.80 90.00",
                                                 "N59:00:00.0000 E059:00:00.0000 -1.00 -1.00" }));
     EXPECT_EQ(positions(), (std::map<std::string, std::string>{ { "Position.0", "46.683334,7.877778,579.11,52.00" },
@@ -478,13 +483,7 @@ TEST_F(Goto, ACopyRightAfterItsPlaceIsListedAndWrittenOnce)
                  "Position.2=45.000000,8.000000,500.00,180.00\n"
                  "Position.3=45.000000,8.000000,500.40,180.50\n");
     start();
-    field<uint16_t>(UNITS) = 2;
-    std::vector<std::string> items;
-    run([&](ui::Window& d) {
-        for (int i = 0; i < d.count(IDC_GOTO_RECENT); ++i) items.push_back(d.item_text(IDC_GOTO_RECENT, i));
-        d.escape();
-    });
-    EXPECT_EQ(items, (std::vector<std::string>{ "N47:30:00.0000 W122:15:00.0000 304.80 90.00",
+    EXPECT_EQ(listed_in_metres(), (std::vector<std::string>{ "N47:30:00.0000 W122:15:00.0000 304.80 90.00",
                                                 "N45:00:00.0000 E008:00:00.0000 500.00 180.00" }));
     EXPECT_EQ(positions(), (std::map<std::string, std::string>{ { "Position.0", "47.500000,-122.250000,304.80,90.00" },
                                                                 { "Position.1", "45.000000,8.000000,500.00,180.00" } }));
