@@ -62,18 +62,11 @@ bool MissionTime::FromStr(const char* text)
         kiv_set_last_error(KIV_ERROR_INVALID_PARAMETER);
         return false;
     }
-    int h = 0, m = 0, s = 0;
-    // "%d:%d:%d": each number read in turn; those the text does not reach stay 0.
-    const char* at = text;
-    int* const parts[] = { &h, &m, &s };
-    for (int i = 0; i < 3; ++i) {
-        const size_t taken = kiv_scan_int(at, parts[i]);
-        if (!taken || (i < 2 && at[taken] != ':')) break;
-        at += taken + 1;
-    }
-    hour = (unsigned)h;
-    minute = (unsigned)m;
-    second = (unsigned)s;
+    int parts[3] = { 0, 0, 0 };   // "%d:%d:%d": those the text does not reach stay 0
+    kiv_scan_ints(text, ':', parts, 3);
+    hour = (unsigned)parts[0];
+    minute = (unsigned)parts[1];
+    second = (unsigned)parts[2];
     return true;
 }
 

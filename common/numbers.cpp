@@ -526,6 +526,28 @@ size_t kiv_scan_int(const char* text, int* value)
     return at;
 }
 
+template <typename T>
+static int scan_list(const char* text, char separator, T values[], int count, size_t (*scan)(const char*, T*))
+{
+    int read = 0;
+    for (const char* at = text; at && read < count; ++read) {
+        const size_t taken = scan(at, &values[read]);
+        if (!taken) break;
+        at = at[taken] == separator ? at + taken + 1 : nullptr;
+    }
+    return read;
+}
+
+int kiv_scan_ints(const char* text, char separator, int values[], int count)
+{
+    return text ? scan_list(text, separator, values, count, kiv_scan_int) : 0;
+}
+
+int kiv_scan_floats(const char* text, char separator, float values[], int count)
+{
+    return text ? scan_list(text, separator, values, count, kiv_scan_float) : 0;
+}
+
 int kiv_vformat(char* buffer, size_t size, const char* format, va_list args)
 {
     Out o = { buffer, size, 0 };

@@ -34,6 +34,12 @@ size_t kiv_scan_float(const char* text, float* value);
 // INT_MAX or INT_MIN.
 size_t kiv_scan_int(const char* text, int* value);
 
+// What scanf takes for `count` of those numbers with one separator between them ("%d:%d:%d",
+// "%f,%f,%f,%f"): each number straight after the separator that ends the one before. Returns how
+// many were read; those the text does not reach are left as they were.
+int kiv_scan_ints(const char* text, char separator, int values[], int count);
+int kiv_scan_floats(const char* text, char separator, float values[], int count);
+
 // ---- writing ----
 // snprintf's contract: writes at most size - 1 characters and a terminator (nothing when size is 0),
 // and returns the length the whole text would have. Conversions: d i u x X o c s % with their flags,

@@ -150,14 +150,12 @@ int __x_flight_addentry(const char* container, WIN32_FIND_DATAA* found)
     char version[260];
     memset(version, 0, sizeof version);
     host_read_profile_string(MAIN, "AppVersion", version, sizeof version, e->path, FLIGHT_LOCATION);
-    // "%d.%d.%d": each number read in turn, a part the text does not reach left as it was.
-    const char* at = version;
-    int* const parts[] = { &e->app_major, &e->app_minor, &e->app_build };
-    for (int i = 0; i < 3; ++i) {
-        const size_t taken = kiv_scan_int(at, parts[i]);
-        if (!taken || (i < 2 && at[taken] != '.')) break;
-        at += taken + 1;
-    }
+    // "%d.%d.%d": a part the text does not reach is left as it was.
+    int parts[3] = { e->app_major, e->app_minor, e->app_build };
+    kiv_scan_ints(version, '.', parts, 3);
+    e->app_major = parts[0];
+    e->app_minor = parts[1];
+    e->app_build = parts[2];
     host_read_profile_int(MAIN, "FlightVersion", &e->flight_version, e->path, FLIGHT_LOCATION);
 
     if (!make_room()) {

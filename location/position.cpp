@@ -7,13 +7,9 @@
 static char __g_internallatbuffer[COORD_TEXT_CHARS];
 static char __g_internallonbuffer[COORD_TEXT_CHARS];
 
-// Truncation toward zero into a signed 64-bit integer, saturated, with NaN as 0, so that no double
-// given to an encoder has undefined behaviour; in SSE2 arithmetic alone.
-static int64_t trunc64(double x) { return kiv_trunc64(x); }
-
 uint64_t __x_alttoalt48(double meters)
 {
-    int64_t t = trunc64(meters * 4294967295.0);
+    int64_t t = kiv_trunc64(meters * 4294967295.0);
     t -= t % 65536;   // toward zero to a multiple of 65536
     return (uint64_t)t & ~(uint64_t)0xFFFF;
 }
@@ -28,14 +24,14 @@ uint64_t __x_lontolon48(double degrees)
     if (degrees < 0)
         degrees += 360.0;
     double c = degrees * KIV_ONE_360TH * KIV_TWO32;
-    uint32_t d = (uint32_t)(uint64_t)trunc64(c);
-    uint16_t fraction = (uint16_t)(uint64_t)trunc64((c - kiv_int64_to_double(d)) * 65536.0);
+    uint32_t d = (uint32_t)(uint64_t)kiv_trunc64(c);
+    uint16_t fraction = (uint16_t)(uint64_t)kiv_trunc64((c - kiv_int64_to_double(d)) * 65536.0);
     return ((uint64_t)d << 32) | ((uint64_t)fraction << 16);
 }
 
 uint32_t __x_degtodeg32(double degrees)
 {
-    return (uint32_t)(uint64_t)trunc64(degrees * KIV_ONE_360TH * KIV_TWO32);
+    return (uint32_t)(uint64_t)kiv_trunc64(degrees * KIV_ONE_360TH * KIV_TWO32);
 }
 
 // Writes "<letter><deg>:<min>:<sec>" with the seconds to four decimals. Seconds that the formatting

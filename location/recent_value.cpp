@@ -37,14 +37,7 @@ int kiv_scan_position_value(const char* text, float numbers[4])
 {
     numbers[0] = numbers[1] = numbers[2] = numbers[3] = 0;
     if (text && scan_decimal_comma_value(text, numbers)) return 1;
-    // "%f,%f,%f,%f": four numbers, a comma straight after each of the first three.
-    const char* at = text;
-    for (int i = 0; at && i < 4; ++i) {
-        const size_t taken = kiv_scan_float(at, &numbers[i]);
-        if (!taken || (i < 3 && at[taken] != ',')) at = nullptr;
-        else at += taken + 1;
-    }
-    if (!at) {
+    if (kiv_scan_floats(text, ',', numbers, 4) != 4) {   // "%f,%f,%f,%f"
         kiv_set_last_error(KIV_ERROR_INVALID_DATA);
         return 0;
     }

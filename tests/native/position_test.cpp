@@ -230,6 +230,9 @@ TEST(StoredPosition, ValuesAreScannedAndRenderedOrRefused)
         { "47.500000,-122.250000,304.80,90.00", 2, true, { "N47:30:00.0000", "W122:15:00.0000", "304.80", "90.00" } },
         { "1,2,-1.00,-1.00", 0, true, { "N01:00:00.0000", "E002:00:00.0000", "-1.00", "-1.00" } },
         { "1,2,3", 0, false, {} },
+        { "1;2;3;4", 0, false, {} },         // "%f,%f,%f,%f": a comma straight after each number
+        { "1 ,2,3,4", 0, false, {} },
+        { "1, 2,\t3,4", 2, true, { "N01:00:00.0000", "E002:00:00.0000", "3.00", "4.00" } },   // blanks before a number
         { "", 0, false, {} },
         { "nan,2,3,4", 0, false, {} },
         { "1,inf,3,4", 0, false, {} },
