@@ -1,7 +1,7 @@
 # The two commands of the project. Each first installs what is missing.
 #   make demo   builds everything and runs the module in the stand-in host (vantor.exe) under Wine
 #   make test   builds everything and runs every test (Windows tests under Wine, native tests with sanitizers)
-.PHONY: demo test build bench fuzz fuzz-long soak pictures release clean
+.PHONY: demo test build bench fuzz fuzz-long soak pictures release clean mutants
 demo:
 	@scripts/setup.sh
 	@scripts/build.sh
@@ -26,6 +26,12 @@ soak:
 	@scripts/setup.sh
 	@scripts/build.sh
 	@scripts/soak.sh
+# Faults planted one at a time in the lines changed since BASE (default HEAD~1) or in every line of
+# FILES; SAMPLE=N plants N of them, SEED=S repeats a run. Writes build/mutants/report.md.
+mutants:
+	@scripts/setup.sh
+	@scripts/build.sh
+	@scripts/mutants.py --base "$(BASE)" --files $(FILES) --sample "$(SAMPLE)" --seed "$(SEED)"
 pictures:
 	@KIV_PICTURES=1 scripts/setup.sh
 	@scripts/build.sh

@@ -38,5 +38,7 @@ add_test(NAME runner.whole_program_results COMMAND ${KIV_PYTHON} ${CMAKE_SOURCE_
 # The run's own machinery: a missing test program, a run without results and too many restarts turn
 # it red by name; the probe of 32-bit code answers "cannot run" for a child that never comes back.
 add_test(NAME runner.machinery COMMAND ${KIV_PYTHON} ${CMAKE_SOURCE_DIR}/tests/run_machinery_test.py)
+# The planted faults' runner (scripts/mutants.py) on a small project of its own.
+add_test(NAME runner.mutants COMMAND ${KIV_PYTHON} ${CMAKE_SOURCE_DIR}/tests/mutants_test.py)
 add_test(NAME machine.the_probe_answers_cannot_run_for_a_child_that_dies
          COMMAND ${KIV_PYTHON} ${CMAKE_SOURCE_DIR}/tests/probe_test.py)

@@ -1,0 +1,195 @@
+#!/usr/bin/env python3
+"""scripts/mutants.py plants faults and reports them truly, on a small project of its own: a file with
+two behaviours of which a test holds one, a file whose test fails with or without a fault, and a file
+whose test waits until the run is killed. The fixture is built by CMake and Ninja in a temporary
+folder and its tests run through scripts/ctest-tree.sh, as the project's own do."""
+import importlib.util
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import textwrap
+import time
+import unittest
+
+TOP = os.path.abspath(os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+RUNNER = os.path.join(TOP, "scripts", "mutants.py")
+
+spec = importlib.util.spec_from_file_location("mutants", RUNNER)
+mutants = importlib.util.module_from_spec(spec)
+spec.loader.exec_module(mutants)
+
+FIXTURE = {
+    "CMakeLists.txt": """
+        cmake_minimum_required(VERSION 3.21)
+        project(fixture LANGUAGES CXX)
+        enable_testing()
+        add_executable(two main.cpp lib/two.cpp lib/moody.cpp lib/slow.cpp)
+        add_test(NAME holds COMMAND two)
+        add_test(NAME moody COMMAND sh -c "test ! -e '${CMAKE_SOURCE_DIR}/moody'")
+        add_test(NAME slow COMMAND sh -c "touch '${CMAKE_SOURCE_DIR}/reached'; sleep 120")
+        """,
+    "main.cpp": """
+        int doubled(int x);
+        int tripled(int x);
+        int main() { return doubled(3) == 6 ? 0 : 1; }
+        """,
+    # Two behaviours: the test holds doubling, nothing holds tripling.
+    "lib/two.cpp": """
+        int doubled(int x) { return x + x; }
+        int tripled(int x) { return x * 3; }
+        """,
+    "lib/moody.cpp": """
+        int moody(int x) { return x + 1; }
+        """,
+    "lib/slow.cpp": """
+        int slow(int x) { return x + 1; }
+        """,
+    "table.json": """
+        {"lib/two.cpp": [["native", "^holds$"]],
+         "lib/moody.cpp": [["native", "^moody$"]],
+         "lib/slow.cpp": [["native", "^slow$"]]}
+        """,
+}
+
+
+class Fixture(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.top = tempfile.mkdtemp(prefix="kiv-mutants-")
+        for name, text in FIXTURE.items():
+            path = os.path.join(cls.top, name)
+            os.makedirs(os.path.dirname(path), exist_ok=True)
+            with open(path, "w") as f:
+                f.write(textwrap.dedent(text).lstrip())
+        tree = os.path.join(cls.top, "build", "native")
+        for command in (["cmake", "-S", cls.top, "-B", tree, "-G", "Ninja"], ["cmake", "--build", tree]):
+            subprocess.run(command, check=True, capture_output=True)
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.top, ignore_errors=True)
+
+    def setUp(self):
+        self.originals = {n: self.read(n) for n in FIXTURE if n.startswith("lib/")}
+
+    def tearDown(self):
+        for name in ("moody", "reached"):
+            if os.path.exists(os.path.join(self.top, name)):
+                os.remove(os.path.join(self.top, name))
+
+    def read(self, name):
+        with open(os.path.join(self.top, name)) as f:
+            return f.read()
+
+    def command(self, *files):
+        return [sys.executable, RUNNER, "--top", self.top, "--table", os.path.join(self.top, "table.json"),
+                "--seed", "7", "--files", *files]
+
+    def run_mutants(self, *files):
+        done = subprocess.run(self.command(*files), capture_output=True, text=True,
+                              env=dict(os.environ, KIV_TIME_SCALE="1"), timeout=600)
+        self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
+        return done.stdout, self.read("build/mutants/report.md")
+
+    def assert_restored(self):
+        for name, text in self.originals.items():
+            self.assertEqual(self.read(name), text, name)
+        self.assertFalse(os.path.exists(os.path.join(self.top, "build/mutants/planted.json")))
+
+    def test_the_held_fault_is_killed_and_the_unheld_one_survives(self):
+        said, report = self.run_mutants("lib/two.cpp")
+        self.assertRegex(said, r"\[1/2\] lib/two.cpp:1 \+/-: killed by holds")
+        self.assertRegex(said, r"\[2/2\] lib/two.cpp:2 [^:]+: survived")
+        self.assertIn("| lib/two.cpp:1 | +/- | `` int doubled(int x) { return x + x; } `` | "
+                      "`` int doubled(int x) { return x - x; } `` | killed by `holds` |", report)
+        self.assertRegex(report, r"\| lib/two.cpp:2 \| .* \| survived \|")
+        self.assertIn("Killed: 1. Survived: 1", report)
+        self.assertIn("seed 7", report)
+        self.assert_restored()
+        # The tree is left built from the restored sources.
+        self.assertEqual(subprocess.run(["ctest", "--test-dir", os.path.join(self.top, "build/native"), "-R", "holds"],
+                                        capture_output=True).returncode, 0)
+
+    def test_a_test_that_fails_without_the_fault_is_named_flaky(self):
+        open(os.path.join(self.top, "moody"), "w").close()
+        said, report = self.run_mutants("lib/moody.cpp")
+        self.assertRegex(said, r"lib/moody.cpp:1 [^:]+: survived; moody failed without the fault too \(flaky\)")
+        self.assertIn("survived (`moody` failed without the fault: flaky)", report)
+        self.assertIn("Killed: 0. Survived: 1 (of them with a flaky test: 1)", report)
+        self.assert_restored()
+
+    def test_an_interrupted_run_is_restored_by_the_next(self):
+        reached = os.path.join(self.top, "reached")
+        run = subprocess.Popen(self.command("lib/slow.cpp"), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                               env=dict(os.environ, KIV_TIME_SCALE="1"), start_new_session=True)
+        try:
+            deadline = time.monotonic() + 300
+            while not os.path.exists(reached) and run.poll() is None and time.monotonic() < deadline:
+                time.sleep(0.1)
+            self.assertTrue(os.path.exists(reached), "the fixture's slow test never started")
+        finally:
+            os.killpg(run.pid, signal.SIGKILL)
+            run.wait()
+        self.assertNotEqual(self.read("lib/slow.cpp"), self.originals["lib/slow.cpp"])
+        said, _ = self.run_mutants("lib/two.cpp")
+        self.assertTrue(said.startswith("restored lib/slow.cpp, left planted by an interrupted run\n"), said)
+        self.assert_restored()
+
+
+class Operators(unittest.TestCase):
+    """Each operator turns a line of its language into the intended text; what is no code is left."""
+    ROWS = [
+        ("cpp", "    if (a < b) {", "    if (a <= b) {"),
+        ("cpp", "    if (a >= b) {", "    if (a > b) {"),
+        ("cpp", "    return a == b;", "    return a != b;"),
+        ("cpp", "    ok = a && b;", "    ok = a || b;"),
+        ("cpp", "    if (!found) return;", "    if (found) return;"),
+        ("cpp", "    x = y + z;", "    x = y - z;"),
+        ("cpp", "    x = y * z;", "    x = y / z;"),
+        ("cpp", "    x = 60;", "    x = 61;"),
+        ("cpp", "    x = 0x10;", "    x = 0x11;"),
+        ("cpp", "    done = true;", "    done = false;"),
+        ("cpp", "    memset(output, 0, size);", "    (void)0;"),
+        ("cpp", "    return 0;", "    return 1;"),
+        ("cpp", "            continue;", "            ;"),
+        ("cpp", "    {\"N\", 1, 2},", ""),
+        ("shell", 'echo "$x" >>"$log"', 'echo "$x" >"$log"'),
+        ("shell", 'if [ "$a" = native ]; then', 'if [ "$a" != native ]; then'),
+        ("shell", 'if [ "$n" -lt 3 ]; then', 'if [ "$n" -ge 3 ]; then'),
+        ("shell", 'if [ -f "$f" ]; then', 'if [ ! -f "$f" ]; then'),
+        ("shell", 'run_it || status=1', 'run_it'),
+        ("shell", 'exit 0', 'exit 1'),
+        ("shell", 'every=${KIV_PROGRESS_EVERY:-30}', 'every=${KIV_PROGRESS_EVERY:-31}'),
+        ("python", "    if count < limit:", "    if count <= limit:"),
+        ("python", "    if name == other:", "    if name != other:"),
+        ("python", "    ok = a and b", "    ok = a or b"),
+        ("python", "    if name in names:", "    if name not in names:"),
+    ]
+    UNTOUCHED = [
+        ("cpp", "    // x = a + b;"),
+        ("cpp", "   "),
+        ("cpp", '    __x_dbg("a + b %d", 1 + 2);'),
+        ("cpp", '    name = "a + b";'),
+        ("shell", "# exit 1"),
+        ("python", "    # a < b"),
+        ("python", "    for name in names:"),
+    ]
+
+    def test_each_operator_gives_its_text(self):
+        for language, line, expected in self.ROWS:
+            with self.subTest(line=line):
+                afters = [after for found in mutants.faults_of_text(language, line).values()
+                          for _, after in found]
+                self.assertIn(expected, afters)
+
+    def test_comments_blanks_debug_lines_and_literals_get_no_fault(self):
+        for language, line in self.UNTOUCHED:
+            with self.subTest(line=line):
+                self.assertEqual(mutants.faults_of_text(language, line), {})
+
+
+if __name__ == "__main__":
+    unittest.main()
