@@ -297,7 +297,10 @@ def cpp_integer(line, masked, context):
         if masked[m.end():m.end() + 1] in (".", "e", "E"):
             continue
         value = int(m.group(1), 0)
-        for step in [1] if value == 0 else [1, -1]:
+        steps = [1] if value == 0 else [1, -1]
+        if re.match(r"\s*[A-Za-z_][\w\s*]*\[[^\]]*$", masked[:m.start()]) and "=" not in masked[:m.start()]:
+            steps = [-1]   # a declared array's size: one more changes nothing
+        for step in steps:
             new = value + step
             text = hex(new) if m.group(1).lower().startswith("0x") else str(new)
             yield "constant %+d" % step, line[:m.start(1)] + text + line[m.end(1):]
@@ -736,6 +739,7 @@ def main(argv=None):
     parser.add_argument("--files", nargs="*", default=[])
     parser.add_argument("--sample", default="")
     parser.add_argument("--seed", default="")
+    parser.add_argument("--list", action="store_true", help="prints the faults it would plant, and plants none")
     parser.add_argument("--top", default=os.path.dirname(SCRIPTS))
     parser.add_argument("--table", default="")
     args = parser.parse_args(argv)
@@ -766,6 +770,11 @@ def main(argv=None):
     if args.sample not in ("", None):
         faults = sorted(rng.sample(faults, min(int(args.sample), len(faults))), key=lambda f: (f["path"], f["line"]))
     runner.say(f"mutants: {len(faults)} faults in {what} (of {possible} lines with a fault to plant), seed {seed}")
+    if args.list:
+        for fault in faults:
+            runner.say(f"{fault['path']}:{fault['line']} {fault['operator']}\n  {fault['before'].strip()}\n"
+                       f"  {fault['after'].strip() or '(the line removed)'}")
+        return 0
 
     log = os.path.join(runner.folder, "run.log")
     open(log, "w").close()

@@ -151,6 +151,8 @@ class Operators(unittest.TestCase):
         ("cpp", "    x = y * z;", "    x = y / z;"),
         ("cpp", "    x = 60;", "    x = 61;"),
         ("cpp", "    x = 0x10;", "    x = 0x11;"),
+        ("cpp", "    char key[32];", "    char key[31];"),
+        ("cpp", "    v = key[3];", "    v = key[4];"),
         ("cpp", "    done = true;", "    done = false;"),
         ("cpp", "    memset(output, 0, size);", "    (void)0;"),
         ("cpp", "    return 0;", "    return 1;"),
