@@ -454,6 +454,28 @@ TEST_F(Goto, GoingToAStoredPositionPutsItFirstOnce)
                                                                 { "Position.2", "46.000000,7.000000,-1.00,-1.00" } }));
 }
 
+// The list fills the fields when its choice changes, and only then: a picked position edited by hand
+// keeps the edit while the focus passes through the list on its way to Ok.
+TEST_F(Goto, AnEditedPickKeepsItsEditWhenTheFocusPassesThroughTheList)
+{
+    write_config(kStored);
+    start();
+    field<uint16_t>(UNITS) = 2;
+    std::string latitude;
+    run([&](ui::Window& d) {
+        d.pick(IDC_GOTO_RECENT, 2);
+        d.type(IDC_GOTO_LAT, "N44:00:00.0000");
+        d.focus(IDC_GOTO_RECENT);
+        latitude = d.text(IDC_GOTO_LAT);
+        d.click(IDOK);
+    });
+    EXPECT_EQ(latitude, "N44:00:00.0000");
+    PositionRecord r = aircraft();
+    EXPECT_EQ(r.lat48, __x_lattolat48(44));
+    EXPECT_EQ(r.lon48, __x_lontolon48(8));
+    EXPECT_EQ(r.alt48, __x_alttoalt48(500));
+}
+
 TEST_F(Goto, PlacesCompareAsStoredWithAltitudeAndHeadingInWholeNumbers)
 {
     write_config("[Positions]\n"

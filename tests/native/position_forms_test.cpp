@@ -107,6 +107,15 @@ TEST(PositionForms, EachReaderTakesItsFormExactly)
             EXPECT_EQ(read.latitude, 1000) << c.text << ": nothing set";
         }
     }
+
+    // A link is read up to 4,096 characters (a long path of data after the view), and refused beyond.
+    for (size_t length : { 4096, 4097 }) {
+        std::string link = "https://www.google.com/maps/@47.4647,8.5492,15z/data=";
+        link.resize(length, 'x');
+        PositionText read;
+        EXPECT_EQ(reads(kiv_read_map_link, link, &read), length == 4096) << length;
+        EXPECT_EQ(read.latitude, length == 4096 ? 47.4647 : 1000) << length;
+    }
 }
 
 // No text reads as more than one form: of each table line, the form the whole reading names is the
