@@ -376,6 +376,49 @@ TEST_F(Cockpit, AutopilotEnableRulesAndTheExclusionOfTheLateralHolds)
     EXPECT_FALSE(vertical_speed) << "no vertical-speed hold on this aircraft";
 }
 
+// The airspeed and Mach holds' units ("Knots", "Mach level") are enabled and grayed with their
+// fields: on with the master on, the autothrottle armed, the aircraft able and the hold checked;
+// gray when any of these is not.
+TEST_F(Cockpit, AutopilotThrottleHoldsUnitsFollowTheirFields)
+{
+    start_with_menu();
+    field<uint32_t>(HAS_AUTOPILOT) = 1;
+    const struct {
+        const char* hold;
+        uint32_t able;
+        int box, field, unit;
+    } holds[] = { { "airspeed", HAS_ASH, 8013, 8014, 8015 }, { "Mach", HAS_MACH, 8016, 8017, 8018 } };
+    const struct {
+        const char* what;
+        bool able, master, armed, checked, on;
+    } states[] = {
+        { "all on", true, true, true, true, true },        { "the hold unchecked", true, true, true, false, false },
+        { "the master off", true, false, true, true, false }, { "the autothrottle disarmed", true, true, false, true, false },
+        { "the aircraft unable", false, true, true, true, false },
+    };
+    for (const auto& h : holds) {
+        for (const auto& c : states) {
+            field<uint32_t>(HAS_ASH) = 0;
+            field<uint32_t>(HAS_MACH) = 0;
+            field<uint32_t>(h.able) = c.able;
+            bool field_on = !c.on, unit_on = !c.on;
+            autopilot([&](ui::Window& d) {
+                // Set in an order that leaves the box clickable: checked while everything is on.
+                d.check(8001, true);
+                d.check(8020, true);
+                if (c.able) d.check(h.box, c.checked);
+                d.check(8020, c.armed);
+                d.check(8001, c.master);
+                field_on = d.enabled(h.field);
+                unit_on = d.enabled(h.unit);
+                d.escape();
+            });
+            EXPECT_EQ(field_on, c.on) << h.hold << ", " << c.what;
+            EXPECT_EQ(unit_on, c.on) << h.hold << ", " << c.what << ": the unit follows its field";
+        }
+    }
+}
+
 // Each field takes no more characters than its limit: altitude 5, vertical speed 6, heading 3,
 // airspeed 5, Mach 4.
 TEST_F(Cockpit, AutopilotFieldsTakeNoMoreThanTheirLimits)

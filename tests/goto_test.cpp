@@ -969,22 +969,33 @@ TEST_F(Goto, APositionWithAnAltitudeFillsTheAltitudeFieldInTheDialogsUnit)
 
     // Typed and split at OK (Enter in the field, which is not left), where the pilot sees no field
     // change: the text's altitude fills an empty altitude field, but never replaces another the pilot
-    // typed; the field is refused then.
+    // typed; the field the text was typed in is refused then, its text selected.
     field<uint16_t>(UNITS) = 2;
     const struct {
         const char* typed_altitude;
+        int into;
         const char* status;
-    } at_ok[] = { { "", "(closed)" }, { "432.00", "(closed)" }, { "500", "Invalid Latitude." } };
+    } at_ok[] = { { "", IDC_GOTO_LAT, "(closed)" },           { "432.00", IDC_GOTO_LAT, "(closed)" },
+                  { "500", IDC_GOTO_LAT, "Invalid Latitude." }, { "", IDC_GOTO_LON, "(closed)" },
+                  { "500", IDC_GOTO_LON, "Invalid Longitude." } };
     for (const auto& c : at_ok) {
-        std::string status;
+        const std::string typed = "geo:-33.8688,151.2093,432";
+        std::string status, selected;
         host->clear_journal();
         run([&](ui::Window& d) {
             d.type(IDC_GOTO_ALT, c.typed_altitude);
-            d.type(IDC_GOTO_LAT, "geo:-33.8688,151.2093,432");
+            d.type(c.into, typed);
             status = answer_to_ok(d, true);
-            if (status != "(closed)") d.escape();
+            if (status != "(closed)") {
+                ui::until([&] { return focused(d) == d.item(c.into); }, "the focus on the field", 2000);
+                DWORD from = 0, to = 0;
+                SendMessageA(d.item(c.into), EM_GETSEL, (WPARAM)&from, (LPARAM)&to);
+                selected = d.text(c.into).substr(from, to - from);
+                d.escape();
+            }
         });
-        EXPECT_EQ(status, c.status) << "altitude typed: " << c.typed_altitude;
+        EXPECT_EQ(status, c.status) << "altitude typed: " << c.typed_altitude << ", into " << c.into;
+        if (status != "(closed)") EXPECT_EQ(selected, typed) << c.into;
         if (status == "(closed)") {
             ASSERT_EQ(host->calls("host_place_aircraft").size(), 1u) << c.typed_altitude;
             EXPECT_EQ(aircraft().alt48, __x_alttoalt48(432.0f)) << c.typed_altitude;

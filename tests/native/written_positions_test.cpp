@@ -268,6 +268,14 @@ Written web_link(Rng& r, double lat, double lon)
         { "https://maps.apple.com/?ll=", comma, "&z=" + zoom, false },
         { "https://www.bing.com/maps?cp=", "~", "&lvl=" + zoom, false },
         { "https://www.google.com/maps/@" + view_lat + "," + view_lon + "," + zoom + "z?q=", comma, "", false },
+        // A marker after the # or a ;, a view whose path goes on without its zoom, a place link with
+        // more data after the place's own position.
+        { "https://www.openstreetmap.org/#mlat=", "&mlon=", "", false },
+        { "https://www.google.com/maps?hl=de#q=", comma, "", false },
+        { "https://maps.example.org/view;ll=", comma, "", false },
+        { "https://www.google.com/maps/@", ",", "/data=!3m1!1e3", false },
+        { "https://www.google.com/maps/place/Field/@" + view_lat + "," + view_lon + "," + zoom + "z/data=!4m6!3m5!1s0x0:0x0!8m2!3d",
+          "!4d", "!16s%2Fm%2F0x", false },
     };
     const auto& l = links[r.pick(sizeof links / sizeof links[0])];
     const std::string& first = l.longitude_first ? o.text : a.text;
@@ -304,7 +312,12 @@ Written labelled(Rng& r, double lat, double lon)
     std::string t;
     switch (r.pick(4)) {
     case 0: t = lon_first ? lon_label + ": " + ov + " " + lat_label + ": " + lv : lat_label + ": " + lv + " " + lon_label + ": " + ov; break;
-    case 1: t = lon_first ? lon_label + "=" + ov + ", " + lat_label + "=" + lv : lat_label + "=" + lv + ", " + lon_label + "=" + ov; break;
+    case 1: {
+        // Decimals as a query string joins them, too.
+        const std::string join = decimal && r.coin() ? "&" : ", ";
+        t = lon_first ? lon_label + "=" + ov + join + lat_label + "=" + lv : lat_label + "=" + lv + join + lon_label + "=" + ov;
+        break;
+    }
     case 2: t = lon_first ? lon_label + " " + ov + "\n" + lat_label + " " + lv : lat_label + " " + lv + "\n" + lon_label + " " + ov; break;
     default:
         t = lon_first ? "{\"" + lon_label + "\": " + ov + ", \"" + lat_label + "\": " + lv + "}"
@@ -406,6 +419,128 @@ std::string link_without_position(Rng&, const Written& w)
     return t;
 }
 
+// The text's first and last characters that are not blanks or line breaks.
+std::pair<size_t, size_t> core(const std::string& t)
+{
+    const size_t first = t.find_first_not_of(" \t\r\n");
+    return { first, t.find_last_not_of(" \t\r\n") };
+}
+
+std::string geo_neighbour(Rng& r, const Written& w)
+{
+    // What lies just beside a geo: URI: a reference system that only begins like WGS 84, a plus sign
+    // before the altitude, anything after the coordinates but ;name=value parameters.
+    if (w.form != "geo: URI") return "";
+    std::string t = w.text;
+    const size_t end = core(t).second + 1;
+    switch (r.pick(3)) {
+    case 0: {
+        const std::string crs = ";crs=" + r.one_of(std::vector<std::string>{ "wgs84x", "WGS84-UTM", "wgs840", "wgs8" });
+        const size_t at = t.find(";crs=wgs84");
+        return at == std::string::npos ? t.insert(end, crs) : t.replace(at, 10, crs);
+    }
+    case 1:
+        if (!w.altitude) return "";
+        return t.insert(w.spans[2].first, "+");
+    default:   // right after the coordinates (and the altitude), before any parameter
+        return t.insert(w.spans.back().second, r.one_of(std::vector<std::string>{ "?z=15", "?q=Zurich", "#top", "/", "&u=5" }));
+    }
+}
+
+std::string unpaired_bracket(Rng& r, const Written& w)
+{
+    // A bracket without its pair: the one of a pair gone, or one alone added.
+    if (w.form != "by hand") return "";
+    std::string t = w.text;
+    const auto c = core(t);
+    if (t[c.first] == '(' || t[c.first] == '[') return r.coin() ? t.erase(c.second, 1) : t.erase(c.first, 1);
+    return r.coin() ? t.insert(c.second + 1, r.coin() ? ")" : "]") : t.insert(c.first, r.coin() ? "(" : "[");
+}
+
+std::string closing_brace_alone(Rng&, const Written& w)
+{
+    // A closing brace after labelled halves without its opening one.
+    if (w.form != "labelled") return "";
+    std::string t = w.text;
+    const auto c = core(t);
+    return t[c.first] == '{' ? t.erase(c.first, 1) : t.insert(c.second + 1, "}");
+}
+
+std::string unmatched_quote(Rng& r, const Written& w)
+{
+    // One of a quoted label's two quotes made a single quote.
+    if (w.form != "labelled") return "";
+    std::vector<size_t> quotes;
+    for (size_t i = 0; i + 1 < w.text.size(); ++i) {
+        if (w.text[i] != '"' || !isalpha((unsigned char)w.text[i + 1])) continue;
+        const size_t close = w.text.find('"', i + 1);
+        if (close == std::string::npos || close + 1 >= w.text.size() || w.text[close + 1] != ':') continue;
+        quotes.push_back(i);
+        quotes.push_back(close);
+    }
+    if (quotes.empty()) return "";
+    std::string t = w.text;
+    t[quotes[(size_t)r.pick((int)quotes.size())]] = '\'';
+    return t;
+}
+
+// Where a chart's dashes stand: a '-' between two digits.
+std::vector<size_t> dashes_in(const std::string& t)
+{
+    std::vector<size_t> at;
+    for (size_t i = 1; i + 1 < t.size(); ++i)
+        if (t[i] == '-' && isdigit((unsigned char)t[i - 1]) && isdigit((unsigned char)t[i + 1])) at.push_back(i);
+    return at;
+}
+
+std::string dash_then_blank(Rng& r, const Written& w)
+{
+    // A blank after a dash: the dash no longer stands between two parts.
+    if (w.form != "chart with dashes") return "";
+    const std::vector<size_t> at = dashes_in(w.text);
+    if (at.empty()) return "";
+    std::string t = w.text;
+    return t.insert(at[(size_t)r.pick((int)at.size())] + 1, " ");
+}
+
+std::string sixty_in_dashed(Rng& r, const Written& w)
+{
+    // Dashed minutes or seconds made 60 to 99.
+    if (w.form != "chart with dashes") return "";
+    const std::vector<size_t> at = dashes_in(w.text);
+    if (at.empty()) return "";
+    std::string t = w.text;
+    const size_t i = at[(size_t)r.pick((int)at.size())] + 1;
+    const int value = 60 + r.pick(40);
+    t[i] = (char)('0' + value / 10);
+    t[i + 1] = (char)('0' + value % 10);
+    return t;
+}
+
+std::string after_packed(Rng& r, const Written& w)
+{
+    // A number after a packed one, which holds all its parts already: "4728 30N".
+    if (w.form != "flight plan or FMS") return "";
+    std::string t = w.text;
+    size_t end = t.find_first_of("0123456789");
+    while (end < t.size() && (isdigit((unsigned char)t[end]) || t[end] == '.')) ++end;
+    char number[8];
+    snprintf(number, sizeof number, " %02d", r.pick(60));
+    return t.insert(end, number);
+}
+
+std::string route_added(Rng& r, const Written& w)
+{
+    // A route in the link (OpenStreetMap's directions): never read at its view or its marker.
+    if (!w.link) return "";
+    std::string t = w.text;
+    const std::string route = r.coin() ? "route=47.46%2C8.55%3B46.94%2C7.44" : "route=47.46,8.55;46.94,7.44";
+    const size_t query = t.find('?');
+    if (query != std::string::npos) return t.insert(query + 1, route + "&");
+    const size_t hash = t.find('#');
+    return t.insert(hash == std::string::npos ? core(t).second + 1 : hash, "?" + route);
+}
+
 typedef std::string (*Spoiler)(Rng&, const Written&);
 const struct {
     const char* how;
@@ -414,6 +549,10 @@ const struct {
     { "a contradicting letter", contradicting_letter }, { "a second letter", second_letter },
     { "a dangling mark or colon", dangling },           { "a sign apart from its number", sign_apart },
     { "minutes of 60 or more in a packed form", sixty_in_packed }, { "a link without its position", link_without_position },
+    { "what lies beside a geo: URI", geo_neighbour },   { "a bracket without its pair", unpaired_bracket },
+    { "a closing brace without its opening one", closing_brace_alone },     { "a label's quotes that do not match", unmatched_quote },
+    { "a blank after a chart's dash", dash_then_blank }, { "dashed minutes or seconds of 60 or more", sixty_in_dashed },
+    { "a number after a packed one", after_packed },   { "a route in a link", route_added },
 };
 
 std::string shown(const std::string& t)
@@ -482,7 +621,8 @@ TEST(WrittenPositions, EveryNumberOfAWrittenPositionIsUsed)
             if (!isdigit((unsigned char)w.text[at])) continue;
             size_t run = at;
             while (run > 0 && isdigit((unsigned char)w.text[run - 1])) --run;
-            if (run > 0 && (isalpha((unsigned char)w.text[run - 1]) || w.text[run - 1] == '%')) continue;   // or of a %2C
+            // ... or of a key of a link's data (!3d, !4d).
+            if (run > 0 && (isalpha((unsigned char)w.text[run - 1]) || w.text[run - 1] == '%' || w.text[run - 1] == '!')) continue;
             bool in_position = false;
             for (const auto& span : w.spans) in_position = in_position || (at >= span.first && at < span.second);
             const std::string other = every_number::changed_digit(w.text, at);
