@@ -63,10 +63,25 @@ class CtestTree(unittest.TestCase):
             self.assertIn("NEVER RAN frame_tests (Unable to find executable", said)
             self.assertIn("1 never ran", said)
 
+    def test_a_run_that_stops_before_its_tests_leaves_no_earlier_results(self):
+        with tempfile.TemporaryDirectory() as tree:
+            junit(tree, [PASSED])   # an earlier run's
+            os.mkdir(os.path.join(tree, "progress.log"))   # the run cannot start its log: it stops there
+            env = dict(os.environ, KIV_TREE=tree, KIV_TIME_SCALE="1")
+            done = subprocess.run([os.path.join(SCRIPTS, "ctest-tree.sh"), "native"], env=env, capture_output=True, text=True)
+            self.assertNotEqual(done.returncode, 0, done.stdout)
+            status, said = summary(("native run", os.path.join(tree, "results.xml")))
+            self.assertEqual(status, 1, said)
+            self.assertIn("native run: no results", said)
+            self.assertNotIn("1 passed", said)
+
 
 def bash(script, *args, every="1", **popen):
     """scripts/progress.sh's functions in a bash with the run scripts' options."""
     env = dict(os.environ, KIV_PROGRESS_EVERY=every)
+    if every is None:
+        del env["KIV_PROGRESS_EVERY"]
+    env.update(popen.pop("env", {}))
     prologue = f'set -euo pipefail; . "{SCRIPTS}/progress.sh"; '
     return subprocess.Popen(["bash", "-c", prologue + script, "bash", *args], env=env, text=True,
                             stdout=subprocess.PIPE, stderr=subprocess.STDOUT, **popen)
@@ -92,9 +107,9 @@ class Progress(unittest.TestCase):
             ("the command's failing status",
              f'status=0; kiv_progress "the step" {held(after="; exit 7")} || status=$?; echo "status $status"',
              ["  ... the step: 1 s"], ["status 7"], 0),
-            ("output into a log, progress still shown",
-             f'kiv_progress --log "$1" "the step" {held(before="echo into the log; ")}; cat "$1"',
-             ["  ... the step: 1 s"], ["into the log"], 0),
+            ("output added to a log, what it held kept, progress still shown",
+             f'echo "held before" >"$1"; kiv_progress --log "$1" "the step" {held(before="echo into the log; ")}; cat "$1"',
+             ["  ... the step: 1 s"], ["held before", "into the log"], 0),
         ]
         for what, script, progress, after, status in table:
             with self.subTest(what), tempfile.TemporaryDirectory() as folder:
@@ -116,6 +131,23 @@ class Progress(unittest.TestCase):
                 self.assertEqual(run.returncode, status, said)
                 for line in after:
                     self.assertIn(line + "\n", rest)
+
+    def test_without_a_period_set_a_line_comes_every_30_s(self):
+        # The periods waited are taken from a sleep of the test's own, which says what it was asked
+        # to wait and waits a moment only.
+        with tempfile.TemporaryDirectory() as folder:
+            fake = os.path.join(folder, "sleep")
+            with open(fake, "w") as f:
+                f.write(f'#!/bin/sh\necho "$1" >>"{folder}/periods"\nexec /bin/sleep 0.2\n')
+            os.chmod(fake, 0o755)
+            run = bash('kiv_progress "the step" /bin/sleep 1', every=None,
+                       env={"PATH": folder + os.pathsep + os.environ["PATH"]})
+            said, _ = run.communicate(timeout=60)
+            self.assertEqual(run.returncode, 0, said)
+            self.assertTrue(said.startswith("  ... the step: 30 s\n  ... the step: 60 s\n"), said)
+            with open(os.path.join(folder, "periods")) as f:
+                periods = f.read().split()
+            self.assertTrue(periods and set(periods) == {"30"}, periods)
 
     def test_silence_in_a_stream_is_said_and_a_line_in_two_parts_comes_whole(self):
         run = bash('{ echo first; sleep 2.5; printf "sec"; sleep 1.5; echo "ond"; } | kiv_watch "the tests"')
