@@ -76,6 +76,39 @@ class CtestTree(unittest.TestCase):
             self.assertNotIn("1 passed", said)
 
 
+class Prefix(unittest.TestCase):
+    """The 32-bit tree's Wine prefix reads as whole when every 32-bit system DLL whose 64-bit twin
+    system32 holds is in syswow64, or, as Wine keeps twain_32.dll, in the Windows folder itself."""
+
+    def missing(self, syswow64, windows):
+        with tempfile.TemporaryDirectory() as root:
+            folders = {
+                "wine32/i386-windows": ["kernel32.dll", "user32.dll", "twain_32.dll", "only32.dll"],
+                "wineprefix/drive_c/windows/system32": ["kernel32.dll", "user32.dll", "twain_32.dll"],
+                "wineprefix/drive_c/windows/syswow64": syswow64,
+                "wineprefix/drive_c/windows": windows,
+            }
+            for folder, files in folders.items():
+                os.makedirs(os.path.join(root, folder), exist_ok=True)
+                for name in files:
+                    open(os.path.join(root, folder, name), "w").close()
+            script = (f'KIV_PRESET=windows-x86 KIV_WINE_ROOT="{root}"; . "{SCRIPTS}/wine-env.sh"; '
+                      f'WINEDLLPATH="{root}/wine32"; kiv_prefix_missing')
+            done = subprocess.run(["bash", "-c", script], capture_output=True, text=True)
+            self.assertEqual(done.returncode, 0, done.stderr)
+            return done.stdout.strip()
+
+    def test_a_prefix_is_whole_with_each_32bit_twin_in_syswow64_or_the_windows_folder(self):
+        self.assertEqual(self.missing(["kernel32.dll", "user32.dll"], ["twain_32.dll"]), "")
+        self.assertEqual(self.missing(["kernel32.dll", "user32.dll", "twain_32.dll"], []), "")
+
+    def test_a_32bit_twin_missing_from_both_is_named(self):
+        self.assertEqual(self.missing(["kernel32.dll"], ["twain_32.dll"]),
+                         "1 32-bit system DLLs in syswow64 (user32.dll ...)")
+        self.assertEqual(self.missing(["kernel32.dll", "user32.dll"], []),
+                         "1 32-bit system DLLs in syswow64 (twain_32.dll ...)")
+
+
 def bash(script, *args, every="1", **popen):
     """scripts/progress.sh's functions in a bash with the run scripts' options."""
     env = dict(os.environ, KIV_PROGRESS_EVERY=every)
