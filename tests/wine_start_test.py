@@ -33,7 +33,7 @@ class WineStart(unittest.TestCase):
     def restarted(self):
         try:
             with open(self.restarts) as f:
-                return [line.split("\t")[0] for line in f]
+                return [line.split("\t")[0].strip() for line in f]
         except OSError:
             return []
 
@@ -62,6 +62,25 @@ class WineStart(unittest.TestCase):
         self.assertIn("started twice: never_starts.exe --gtest_filter=Some.Case (status ", summary.stdout)
         self.assertIn("Wine said: Application could not be started", summary.stdout.split("started twice:")[1])
 
+    def test_every_restart_is_listed_and_more_than_three_turn_the_run_red(self):
+        rows = []
+        for i in range(4):
+            never = os.path.join(self.dir, f"never_{i}.exe")
+            with open(never, "w") as f:
+                f.write("not a program\n")
+            rows.append(f'add_test(never_{i} "{WINE_RUN}" "{PRESET}" "{never}")\n'
+                        f'set_tests_properties(never_{i} PROPERTIES WORKING_DIRECTORY "{self.dir}")\n')
+        with open(os.path.join(self.dir, "CTestTestfile.cmake"), "w") as f:
+            f.write("".join(rows))
+        results = os.path.join(self.dir, "results.xml")
+        subprocess.run(["ctest", "--test-dir", self.dir, "-j", "2", "--output-junit", results], env=self.env,
+                       capture_output=True, text=True, timeout=1200)
+        self.assertEqual(sorted(self.restarted()), [f"never_{i}.exe" for i in range(4)])
+        summary = subprocess.run(["python3", os.path.join(TOP, "scripts", "test-summary.py"), "this run", results],
+                                 capture_output=True, text=True)
+        self.assertEqual(summary.returncode, 1, summary.stdout)
+        self.assertIn("more than 3 programs of this run had to be started twice", summary.stdout)
+
     def test_a_desktop_keeper_wine_cannot_start_ends_the_set_up_at_once_saying_why(self):
         # The session's own keeper is running; this one, which Wine cannot start, is waited for by the
         # same function as the run's set-up waits with: it must not wait out its limit of minutes.
@@ -85,6 +104,18 @@ class WineStart(unittest.TestCase):
         self.assertEqual(done.stdout.count("[ RUN      ] CaseTimeLimit.AHangingCaseEndsTheProgram"), 1, done.stdout)
         self.assertNotIn("wine-run:", done.stderr)
         self.assertEqual(self.restarted(), [])
+
+    def test_a_program_that_started_and_failed_without_a_word_of_its_own_is_not_started_again(self):
+        # Its started file tells it from a program Wine never started, whatever it wrote.
+        for how in ("silent", "wine-like"):
+            with self.subTest(how):
+                env = dict(self.env, KIV_FAIL_AT_ONCE=how)
+                done = subprocess.run([WINE_RUN, PRESET, "hanging_case.exe"], cwd=BIN, env=env, capture_output=True,
+                                      text=True, timeout=600)
+                self.assertEqual(done.returncode, 3, done.stdout + done.stderr)
+                self.assertNotIn("wine-run:", done.stderr)
+                self.assertEqual(done.stderr.count("err:module:import_dll"), 1 if how == "wine-like" else 0, done.stderr)
+                self.assertEqual(self.restarted(), [])
 
 
 if __name__ == "__main__":
