@@ -139,13 +139,8 @@ def mask_cpp(text):
         c = text[i]
         nxt = text[i + 1] if i + 1 < n else ""
         if state == "code":
-            if c == "/" and nxt == "/":
-                state = "line"
-                out.append("  ")
-                i += 2
-                continue
-            if c == "/" and nxt == "*":
-                state = "block"
+            if c == "/" and nxt and nxt in "/*":
+                state = "line" if nxt == "/" else "block"
                 out.append("  ")
                 i += 2
                 continue
@@ -503,12 +498,9 @@ class Runner:
     def restore_interrupted(self):
         if not os.path.exists(self.marker):
             return None
-        with open(self.marker) as f:
-            planted = json.load(f)
-        shutil.copyfile(planted["original"], os.path.join(self.top, planted["path"]))
-        os.remove(self.marker)
-        self.say(f"restored {planted['path']}, left planted by an interrupted run")
-        return planted["path"]
+        path = self.restore()
+        self.say(f"restored {path}, left planted by an interrupted run")
+        return path
 
     def plant(self, path, new_text):
         os.makedirs(os.path.join(self.folder, "original"), exist_ok=True)
@@ -528,6 +520,7 @@ class Runner:
         # A copy of the bytes, with a new modification time: Ninja then rebuilds what the fault built.
         shutil.copyfile(planted["original"], os.path.join(self.top, planted["path"]))
         os.remove(self.marker)
+        return planted["path"]
 
     # Long steps say that they still run.
     def step(self, what, command, log, env=None):
@@ -572,7 +565,7 @@ class Runner:
         key = max((k for k in self.table if path.startswith(k)), key=len)
         steps = self.table[key]
         if key.startswith("scripts/") or path.startswith("scripts/"):
-            return list(steps), key
+            return list(steps)
         only32, never32 = i386_only_lines(text)
         chosen = []
         for tree, pattern in steps:
@@ -586,7 +579,7 @@ class Runner:
             elif not compiles or number in only32:
                 continue
             chosen.append([tree, pattern])
-        return chosen, key
+        return chosen
 
     def run_tests(self, tree, pattern, log, single=None):
         """Runs a step's tests; returns (passed, the failing test's name or None)."""
@@ -634,7 +627,7 @@ class Runner:
         with open(os.path.join(self.top, path), newline="") as f:
             text = f.read()
         lines = text.split("\n")
-        steps, _ = self.steps_for(path, number, text)
+        steps = self.steps_for(path, number, text)
         if not steps:
             return "survived", "no test in the table covers it"
         lines[number - 1] = new_line
