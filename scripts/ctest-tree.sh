@@ -42,8 +42,11 @@ if [ "$preset" != native ]; then
   trap 'kiv_wine_stop; rm -rf "$KIV_WINE_RUN_FILES"' EXIT
 fi
 
+# A run of whole programs: each program writes its cases' report into bin/whole-programs, merged into
+# results.xml at the end. Only the Windows trees' programs are built so (the native tree's cases are
+# ctest's tests already, and merging its results changes nothing), but any tree's reports are merged.
 whole=0
-if [ "${KIV_WHOLE_PROGRAMS:-0}" = 1 ] && [ "$preset" != native ]; then
+if [ "${KIV_WHOLE_PROGRAMS:-0}" = 1 ]; then
   whole=1
   rm -rf "$tree/bin/whole-programs"
 fi
@@ -70,7 +73,7 @@ fi
 
 progress="$tree/progress.log"
 : >"$progress"
-if [ "$whole" = 1 ]; then
+if [ "$whole" = 1 ] && [ "$preset" != native ]; then
   export KIV_PROGRESS_FILE="Z:${progress//\//\\}"
 fi
 set +e
@@ -91,6 +94,7 @@ set +e
 ) | kiv_watch "$preset tests"
 status=${PIPESTATUS[0]}
 set -e
+# Results that cannot be merged turn the run red here, whatever ctest said, not only in the summary.
 if [ "$whole" = 1 ] && [ -f "$results" ]; then
   python3 "$top/scripts/whole-program-results.py" "$results" "$tree/bin/whole-programs" || status=1
 fi

@@ -5,6 +5,7 @@ starts, a run without results, more restarts than a few; and it says so by name.
 scripts/ctest-tree.sh runs a small tree of its own here (KIV_TREE, the native preset, so no Wine),
 and scripts/test-summary.py reads JUnit files written as ctest writes them."""
 import os
+import shutil
 import subprocess
 import tempfile
 import textwrap
@@ -74,6 +75,38 @@ class CtestTree(unittest.TestCase):
             self.assertEqual(status, 1, said)
             self.assertIn("native run: no results", said)
             self.assertNotIn("1 passed", said)
+
+    def whole_run(self, tree, merge_fails):
+        """ctest-tree.sh on a tree whose one program runs whole and reports two passing cases."""
+        programs = os.path.join(tree, "bin", "whole-programs")
+        report = ('<testsuites><testsuite name="Frame"><testcase name="Loads" classname="Frame" time="0.1"/>'
+                  '<testcase name="Closes" classname="Frame" time="0.1"/></testsuite></testsuites>')
+        with open(os.path.join(tree, "report.xml"), "w") as f:
+            f.write(report)
+        with open(os.path.join(tree, "CTestTestfile.cmake"), "w") as f:
+            f.write(f'add_test(frame_tests "/bin/sh" "-c" "mkdir -p {programs} && cp {tree}/report.xml {programs}/frame_tests.xml")\n')
+        env = dict(os.environ, KIV_TREE=tree, KIV_TIME_SCALE="1", KIV_WHOLE_PROGRAMS="1")
+        if merge_fails:
+            # python3 as the run finds it, failing for the merge alone, as a merge that crashed would.
+            fake = os.path.join(tree, "fake-bin")
+            os.mkdir(fake)
+            with open(os.path.join(fake, "python3"), "w") as f:
+                f.write(f'#!/bin/sh\ncase "$1" in *whole-program-results.py) exit 1;; esac\n'
+                        f'exec {shutil.which("python3")} "$@"\n')
+            os.chmod(os.path.join(fake, "python3"), 0o755)
+            env["PATH"] = fake + os.pathsep + env["PATH"]
+        return subprocess.run([os.path.join(SCRIPTS, "ctest-tree.sh"), "native"], env=env, capture_output=True, text=True)
+
+    def test_a_run_of_whole_programs_has_their_cases_merged_or_is_red(self):
+        with tempfile.TemporaryDirectory() as tree:
+            done = self.whole_run(tree, merge_fails=False)
+            self.assertEqual(done.returncode, 0, done.stdout)
+            status, said = summary(("native run", os.path.join(tree, "results.xml")))
+            self.assertEqual(status, 0, said)
+            self.assertIn("2 passed", said)
+        with tempfile.TemporaryDirectory() as tree:
+            done = self.whole_run(tree, merge_fails=True)
+            self.assertNotEqual(done.returncode, 0, done.stdout)
 
 
 class Prefix(unittest.TestCase):
