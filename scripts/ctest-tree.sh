@@ -73,7 +73,7 @@ fi
 
 progress="$tree/progress.log"
 : >"$progress"
-if [ "$whole" = 1 ] && [ "$preset" != native ]; then
+if [ "$whole" = 1 ]; then
   export KIV_PROGRESS_FILE="Z:${progress//\//\\}"
 fi
 set +e

@@ -158,6 +158,8 @@ class Operators(unittest.TestCase):
         ("cpp", "    return 0;", "    return 1;"),
         ("cpp", "            continue;", "            ;"),
         ("cpp", "    {\"N\", 1, 2},", ""),
+        ("cpp", "    /* the sum */ x = y + z;", "    /* the sum */ x = y - z;"),   # code after a comment's end
+        ("cpp", "    // the sum\n    x = y + z;", "    x = y - z;"),                 # a line comment ends with its line
         ("shell", 'echo "$x" >>"$log"', 'echo "$x" >"$log"'),
         ("shell", 'if [ "$a" = native ]; then', 'if [ "$a" != native ]; then'),
         ("shell", 'if [ "$n" -lt 3 ]; then', 'if [ "$n" -ge 3 ]; then'),

@@ -77,14 +77,23 @@ class CtestTree(unittest.TestCase):
             self.assertNotIn("1 passed", said)
 
     def whole_run(self, tree, merge_fails):
-        """ctest-tree.sh on a tree whose one program runs whole and reports two passing cases."""
+        """ctest-tree.sh on a tree whose one program runs whole: it says as its first case ends, in the
+        file the run names, and reports two passing cases."""
         programs = os.path.join(tree, "bin", "whole-programs")
         report = ('<testsuites><testsuite name="Frame"><testcase name="Loads" classname="Frame" time="0.1"/>'
                   '<testcase name="Closes" classname="Frame" time="0.1"/></testsuite></testsuites>')
         with open(os.path.join(tree, "report.xml"), "w") as f:
             f.write(report)
+        # As a Windows test program does: a line per case into the progress file, named in Wine's form.
+        with open(os.path.join(tree, "program.sh"), "w") as f:
+            f.write(textwrap.dedent(f"""\
+                progress=$(printf '%s' "$KIV_PROGRESS_FILE" | sed 's/^Z://; s/\\\\/\\//g')
+                echo "  frame_tests: Frame.Loads passed" >>"$progress"
+                sleep 2   # as a program's next case would take: the run's tail may look once a second
+                mkdir -p {programs} && cp {tree}/report.xml {programs}/frame_tests.xml
+                """))
         with open(os.path.join(tree, "CTestTestfile.cmake"), "w") as f:
-            f.write(f'add_test(frame_tests "/bin/sh" "-c" "mkdir -p {programs} && cp {tree}/report.xml {programs}/frame_tests.xml")\n')
+            f.write(f'add_test(frame_tests "/bin/sh" "{tree}/program.sh")\n')
         env = dict(os.environ, KIV_TREE=tree, KIV_TIME_SCALE="1", KIV_WHOLE_PROGRAMS="1")
         if merge_fails:
             # python3 as the run finds it, failing for the merge alone, as a merge that crashed would.
@@ -101,6 +110,7 @@ class CtestTree(unittest.TestCase):
         with tempfile.TemporaryDirectory() as tree:
             done = self.whole_run(tree, merge_fails=False)
             self.assertEqual(done.returncode, 0, done.stdout)
+            self.assertIn("  frame_tests: Frame.Loads passed\n", done.stdout)
             status, said = summary(("native run", os.path.join(tree, "results.xml")))
             self.assertEqual(status, 0, said)
             self.assertIn("2 passed", said)
