@@ -241,6 +241,15 @@ bool kiv_read_geo_uri(const char* s, size_t n, PositionText* out)
     return true;
 }
 
+// Whether the link is Apple Maps', whose q= is the label of the pin that ll= places.
+bool apple_maps(const char* s, size_t n)
+{
+    size_t at = starts_with(s, n, 0, "https://") ? 8 : 7;
+    if (!starts_with(s, n, at, "maps.apple.com")) return false;
+    at += 14;
+    return at == n || s[at] == '/' || s[at] == '?' || s[at] == '#';
+}
+
 bool kiv_read_map_link(const char* s, size_t n, PositionText* out)
 {
     if (!starts_with(s, n, 0, "https://") && !starts_with(s, n, 0, "http://")) return false;
@@ -250,10 +259,16 @@ bool kiv_read_map_link(const char* s, size_t n, PositionText* out)
     for (const char* route : ROUTES)
         if (find_key(link, len, route, "") < len) return false;
     // The first form whose key the link holds gives the position, or none: a marker that cannot be
-    // read leaves the link refused rather than read at the view's centre.
+    // read leaves the link refused rather than read at the view's centre. Apple Maps' q= that is a
+    // name ("Dropped Pin") rather than a position labels the pin at ll=.
+    const bool apple = apple_maps(link, len);
     for (const LinkForm& form : LINK_FORMS) {
         const size_t at = find_key(link, len, form.key, form.before);
         if (at == len) continue;
+        const size_t value = at + strlen(form.key);
+        if (apple && form.shape == PAIR && form.key[0] == 'q' && value < len && !is_digit(link[value]) &&
+            link[value] != '-' && link[value] != '+' && link[value] != '.')
+            continue;
         PositionText read = {};
         if (!link_form(link, len, at, form, &read)) return false;
         *out = PositionText{ read.latitude, read.longitude, 0, 0, POSITION_MAP_LINK };
@@ -272,5 +287,78 @@ bool kiv_read_iso6709(const char* s, size_t n, PositionText* out)
     if (i < n && s[i] == '/') ++i;
     if (i != n) return false;
     *out = PositionText{ lat, lon, has_height, height, POSITION_ISO6709 };
+    return true;
+}
+
+// ---- GeoJSON ----
+
+namespace {
+
+bool json_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+void skip_json_space(const char* s, size_t n, size_t* at)
+{
+    while (*at < n && json_space(s[*at])) ++*at;
+}
+
+// `"word"` at `at` (the quotes JSON's own), then blanks.
+bool json_string(const char* s, size_t n, size_t* at, const char* word)
+{
+    const size_t len = strlen(word);
+    if (*at + len + 2 > n || s[*at] != '"' || memcmp(s + *at + 1, word, len) != 0 || s[*at + len + 1] != '"') return false;
+    *at += len + 2;
+    skip_json_space(s, n, at);
+    return true;
+}
+
+bool json_char(const char* s, size_t n, size_t* at, char c)
+{
+    if (*at == n || s[*at] != c) return false;
+    ++*at;
+    skip_json_space(s, n, at);
+    return true;
+}
+
+// [LON, LAT] or [LON, LAT, ALT], as a GeoJSON position holds them.
+bool json_position(const char* s, size_t n, size_t* at, PositionText* out)
+{
+    double v[3];
+    int count = 0;
+    if (!json_char(s, n, at, '[')) return false;
+    for (;;) {
+        if (count == 3 || !decimal(s, n, at, count == 2 ? 6 : 3, false, &v[count])) return false;
+        ++count;
+        skip_json_space(s, n, at);
+        if (json_char(s, n, at, ']')) break;
+        if (!json_char(s, n, at, ',')) return false;
+    }
+    if (count < 2) return false;
+    *out = PositionText{ v[1], v[0], count == 3, count == 3 ? v[2] : 0, POSITION_GEOJSON };
+    return true;
+}
+
+} // namespace
+
+bool kiv_read_geojson(const char* s, size_t n, PositionText* out)
+{
+    size_t i = 0;
+    const bool object = json_char(s, n, &i, '{');
+    bool type = false, coordinates = false;
+    PositionText read = {};
+    for (;;) {
+        if (!type && json_string(s, n, &i, "type")) {
+            if (!json_char(s, n, &i, ':') || !json_string(s, n, &i, "Point")) return false;
+            type = true;
+        } else if (!coordinates && json_string(s, n, &i, "coordinates")) {
+            if (!json_char(s, n, &i, ':') || !json_position(s, n, &i, &read)) return false;
+            coordinates = true;
+        } else {
+            return false;
+        }
+        if (!json_char(s, n, &i, ',')) break;
+    }
+    if (object && !json_char(s, n, &i, '}')) return false;
+    if (!coordinates || i != n) return false;
+    *out = read;
     return true;
 }

@@ -1,6 +1,6 @@
 // The forms of a whole position that are strings of a standard or of a program rather than text a
-// person wrote: geo: URIs, web maps' links and ISO 6709 strings. Each reader takes the whole text
-// (trimmed) or nothing of it, and sets `out` only when it takes it.
+// person wrote: geo: URIs, web maps' links, ISO 6709 strings and GeoJSON points. Each reader takes
+// the whole text (trimmed) or nothing of it, and sets `out` only when it takes it.
 #pragma once
 #include "whole_position.h"
 #include <stddef.h>
@@ -13,7 +13,8 @@ bool kiv_read_geo_uri(const char* s, size_t n, PositionText* out);
 // place's !3dLAT!4dLON) before the view's centre (#map=ZOOM/LAT/LON, /@LAT,LON,ZOOMz, cp=LAT~LON); a
 // comma may be written %2C, a tilde %7E. The first of these the link holds decides: where it is no
 // position (a search by name), or the link is a route, the link is none. The zoom and the link's
-// other parameters are the link's own, not a position's.
+// other parameters are the link's own, not a position's. Apple Maps' q= that names rather than
+// places (a shared pin's "Dropped Pin") is the label of the pin at ll=.
 bool kiv_read_map_link(const char* s, size_t n, PositionText* out);
 
 // ISO 6709 (its Annex H string): a sign, then the latitude's degrees (2 digits), perhaps minutes and
@@ -27,3 +28,8 @@ bool kiv_read_iso6709(const char* s, size_t n, PositionText* out);
 // minute or second is 60 or more.
 bool kiv_unpack_degrees(const char* digits, size_t count, int degree_digits, const char* fraction, size_t fraction_count,
                         double* degrees);
+
+// A GeoJSON point: {"type": "Point", "coordinates": [LON, LAT]} (the members in either order), or
+// its "coordinates" member alone; the longitude first, as GeoJSON writes it, and perhaps a third
+// number, the altitude in metres. The braces' object holds nothing else.
+bool kiv_read_geojson(const char* s, size_t n, PositionText* out);

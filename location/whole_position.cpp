@@ -1,6 +1,7 @@
 #include "whole_position.h"
 #include "position.h"
 #include "position_forms.h"
+#include "grid_references.h"
 #include "../common/numbers.h"
 #include <string.h>
 
@@ -481,7 +482,8 @@ bool read_labelled(const char* s, size_t n, PositionText* out)
 // The forms of a whole position, in the order they are tried; no text reads as more than one. Each
 // reader sets the form it reads.
 bool (*const FORMS[])(const char* s, size_t n, PositionText* out) = {
-    kiv_read_geo_uri, kiv_read_map_link, kiv_read_iso6709, read_labelled, read_plain,
+    kiv_read_geo_uri, kiv_read_map_link, kiv_read_iso6709, read_labelled, read_plain, kiv_read_geojson,
+    kiv_read_mgrs, kiv_read_utm, kiv_read_georef, kiv_read_gars, kiv_read_maidenhead, kiv_read_plus_code,
 };
 
 } // namespace

@@ -12,11 +12,18 @@ enum PositionForm {
     POSITION_ISO6709,
     POSITION_LABELLED,
     POSITION_WRITTEN,   // a latitude and a longitude as people write them
+    POSITION_GEOJSON,   // a GeoJSON point's coordinates, the longitude first
+    POSITION_MGRS,      // grid references (location/grid_references.h), at the centre of their square
+    POSITION_UTM,
+    POSITION_GEOREF,
+    POSITION_GARS,
+    POSITION_MAIDENHEAD,
+    POSITION_PLUS_CODE,
 };
 
 // What a text read as a whole position holds: the two coordinates in degrees, and an altitude in
-// metres where the text gives one (a geo: URI's third coordinate, an ISO 6709 height); and the kind
-// of text it was read as.
+// metres where the text gives one (a geo: URI's third coordinate, an ISO 6709 height, a GeoJSON
+// position's third number); and the kind of text it was read as.
 struct PositionText {
     double latitude, longitude;
     int has_altitude;
@@ -40,6 +47,9 @@ struct PositionText {
 //   ("47-27-53N"), and the numbers may be packed as the aeronautical forms write them: degrees
 //   (2 digits for a latitude, 3 for a longitude), minutes and perhaps seconds, two digits each and
 //   below 60, decimals on the last ("4728N", "472753.20N", "N4727.53", "00832.950E").
+// - a GeoJSON point (location/position_forms.h);
+// - a grid reference: MGRS or USNG, UTM or UPS, GEOREF, GARS, a Maidenhead locator or a plus code,
+//   read as the centre of its square or cell (location/grid_references.h).
 // Brackets, ( ) or [ ], around the whole are no part of it.
 //
 // A text that reads both as one coordinate (as the go-to dialog has always read its fields) and as a

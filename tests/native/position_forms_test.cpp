@@ -1,6 +1,7 @@
 // The forms of a whole position that programs and standards write: packed aeronautical numbers, ISO
 // 6709 strings, geo: URIs and web maps' links; each read exactly or not at all.
 #include "location/position_forms.h"
+#include "location/grid_references.h"
 #include "location/whole_position.h"
 #include "tests/support/whole_positions.h"
 #include <gtest/gtest.h>
@@ -119,19 +120,25 @@ TEST(PositionForms, EachReaderTakesItsFormExactly)
 }
 
 // No text reads as more than one form: of each table line, the form the whole reading names is the
-// only one of the standards' and programs' readers that takes it, and none takes a line read as
-// labels or as written by hand.
+// only one of the standards', programs' and grids' readers that takes it, and none takes a line read
+// as labels or as written by hand.
 TEST(PositionForms, NoTextReadsAsTwoForms)
 {
     typedef bool (*Reader)(const char*, size_t, PositionText*);
     const struct {
         PositionForm form;
         Reader read;
-    } readers[] = { { POSITION_GEO_URI, kiv_read_geo_uri }, { POSITION_MAP_LINK, kiv_read_map_link }, { POSITION_ISO6709, kiv_read_iso6709 } };
+    } readers[] = {
+        { POSITION_GEO_URI, kiv_read_geo_uri }, { POSITION_MAP_LINK, kiv_read_map_link }, { POSITION_ISO6709, kiv_read_iso6709 },
+        { POSITION_GEOJSON, kiv_read_geojson }, { POSITION_MGRS, kiv_read_mgrs }, { POSITION_UTM, kiv_read_utm },
+        { POSITION_GEOREF, kiv_read_georef }, { POSITION_GARS, kiv_read_gars }, { POSITION_MAIDENHEAD, kiv_read_maidenhead },
+        { POSITION_PLUS_CODE, kiv_read_plus_code },
+    };
     std::vector<std::string> lines;
     for (const auto& p : kWholePositions) lines.push_back(p.line);
     for (const auto& p : kWholePositionsWithAltitude) lines.push_back(p.line);
-    int met[5] = {};
+    const int forms = POSITION_PLUS_CODE + 1;
+    int met[forms] = {};
     for (std::string line : lines) {
         PositionText whole = {};
         ASSERT_EQ(kiv_read_position_text(line.c_str(), &whole), 1) << line;
@@ -143,5 +150,5 @@ TEST(PositionForms, NoTextReadsAsTwoForms)
             EXPECT_EQ(reads(r.read, line, &read), whole.form == r.form) << line;
         }
     }
-    for (int form = 0; form < 5; ++form) EXPECT_GT(met[form], 0) << "form " << form;
+    for (int form = 0; form < forms; ++form) EXPECT_GT(met[form], 0) << "form " << form;
 }
