@@ -12,10 +12,16 @@ target_include_directories(kiv_portable PUBLIC ${CMAKE_SOURCE_DIR})
 
 add_executable(native_tests tests/native/mission_time_test.cpp tests/native/dayofyear_test.cpp tests/native/position_test.cpp
     tests/native/title_order_test.cpp tests/native/cockpit_values_test.cpp tests/native/whole_position_test.cpp
-    tests/native/position_forms_test.cpp tests/native/written_positions_test.cpp tests/native/numbers_test.cpp)
-target_link_libraries(native_tests PRIVATE kiv_portable GTest::gtest_main)
+    tests/native/position_forms_test.cpp tests/native/written_positions_test.cpp tests/native/numbers_test.cpp
+    tests/native/grid_references_test.cpp tests/native/elementary_test.cpp)
+# The grid references' judges: GeographicLib (Debian's libgeographiclib-dev) linked in, and the Open
+# Location Code library run by node from the folder scripts/setup.sh installs it into.
+find_library(KIV_GEOGRAPHICLIB NAMES GeographicLib REQUIRED)
+target_link_libraries(native_tests PRIVATE kiv_portable GTest::gtest_main ${KIV_GEOGRAPHICLIB})
+target_compile_definitions(native_tests PRIVATE KIV_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
 include(GoogleTest)
-gtest_discover_tests(native_tests DISCOVERY_MODE PRE_TEST)
+gtest_discover_tests(native_tests DISCOVERY_MODE PRE_TEST
+                     PROPERTIES ENVIRONMENT NODE_PATH=${CMAKE_SOURCE_DIR}/build/judges/node_modules)
 
 # Fuzz targets. `make test` runs each briefly on its committed seeds (new inputs go to the build
 # folder); scripts/fuzz.sh runs them for as long as asked.

@@ -12,7 +12,10 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 # is mapped.
 need=(cmake ninja-build make g++ python3 g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix
       binutils-mingw-w64-i686 binutils-mingw-w64-x86-64 wine64 wine64-preloader googletest python3-pefile
-      clang libclang-rt-14-dev cmark-gfm geographiclib-tools)
+      clang libclang-rt-14-dev cmark-gfm geographiclib-tools libgeographiclib-dev)
+# node and npm run the plus codes' judge; the machines bring their own Node.js, and Debian's is
+# installed only where there is none.
+command -v node >/dev/null && command -v npm >/dev/null || need+=(nodejs npm)
 [ "${KIV_PICTURES:-0}" = 1 ] && need+=(xvfb imagemagick chromium)
 SUDO=""; [ "$(id -u)" = 0 ] || SUDO="sudo"
 export DEBIAN_FRONTEND=noninteractive
@@ -87,4 +90,16 @@ if [ "$(cat "$wine32/.version" 2>/dev/null)" != "$version" ]; then
   dpkg-deb --fsys-tarfile "$download"/libwine_*_i386.deb | tar -x -C "$wine32" ./usr/lib/i386-linux-gnu/wine/i386-windows
   echo "$version" >"$wine32/.version"
   echo "setup: Wine's 32-bit Windows DLLs are in build/wine32 ($(ls "$wine32/usr/lib/i386-linux-gnu/wine/i386-windows" | wc -l) files)"
+fi
+
+# The plus codes' judge in the native tests: the Open Location Code library from the npm registry,
+# at the version the tests were written against, in build/judges.
+judges="$top/build/judges"
+olc_version=1.0.3
+if [ "$(sed -n 's/.*"version": *"\([^"]*\)".*/\1/p' "$judges/node_modules/open-location-code/package.json" 2>/dev/null)" != "$olc_version" ]; then
+  mkdir -p "$judges"
+  kiv_progress --log "$judges/npm.log" "installing open-location-code $olc_version from the npm registry" \
+    bash -c 'cd "$1" && npm install --prefix "$1" --no-audit --no-fund --no-save --no-package-lock "open-location-code@$2"' npm "$judges" "$olc_version" \
+    || { cat "$judges/npm.log" >&2; echo "setup: installing open-location-code $olc_version failed" >&2; exit 1; }
+  echo "setup: open-location-code $olc_version is in build/judges"
 fi
