@@ -758,6 +758,44 @@ INSTANTIATE_TEST_SUITE_P(Sources, GotoPaste, ::testing::ValuesIn(kWholePositions
                              return n;
                          });
 
+// A grid reference beyond the dialog's latitudes fills both fields with its centre, as any whole
+// position does; OK then refuses the latitude as out of range: its message, the focus on the field
+// with its text selected, the dialog open, nothing moved and nothing stored.
+TEST_F(Goto, AReferenceBeyondTheDialogsLatitudesFillsTheFieldsAndOkRefusesIt)
+{
+    start();
+    for (const auto& p : kBeyondTheDialogsLatitudes)
+        for (int into : { IDC_GOTO_LAT, IDC_GOTO_LON }) {
+            const std::string what = std::string(p.source) + (into == IDC_GOTO_LAT ? ", into the latitude" : ", into the longitude");
+            std::string lat, lon, status, selected;
+            HWND focus = NULL, latitude_field = NULL;
+            const auto stored = places();
+            host->clear_journal();
+            run([&](ui::Window& d) {
+                d.paste(into, p.line);
+                lat = d.text(IDC_GOTO_LAT);
+                lon = d.text(IDC_GOTO_LON);
+                status = answer_to_ok(d);
+                if (status != "(closed)") {
+                    latitude_field = d.item(IDC_GOTO_LAT);
+                    ui::until([&] { return focused(d) == latitude_field; }, "the focus on the latitude", 2000);
+                    focus = focused(d);
+                    DWORD from = 0, to = 0;
+                    SendMessageA(latitude_field, EM_GETSEL, (WPARAM)&from, (LPARAM)&to);
+                    selected = d.text(IDC_GOTO_LAT).substr(from, to - from);
+                    d.escape();
+                }
+            });
+            EXPECT_EQ(lat, lat_text(p.latitude)) << what;
+            EXPECT_EQ(lon, lon_text(p.longitude)) << what;
+            EXPECT_EQ(status, "Invalid Latitude.") << what;
+            EXPECT_EQ(focus, latitude_field) << what;
+            EXPECT_EQ(selected, lat) << what << ": the refused latitude selected";
+            EXPECT_TRUE(host->calls("host_place_aircraft").empty()) << what;
+            EXPECT_EQ(places(), stored) << what << ": nothing stored";
+        }
+}
+
 // Every other text pasted into either field is pasted as it is. Where the dialog's one-coordinate
 // reading uses every number of it, it keeps the meaning it has always had (or "Invalid Latitude."
 // where it had that); where that reading would drop a number, the field is refused as a value out of

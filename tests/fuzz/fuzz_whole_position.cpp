@@ -2,8 +2,9 @@
 // loop; a whole position is finite, within what three numbers of at most three and two digits make,
 // with an altitude (where it has one) of at most six digits, and writable as the dialog's text; and
 // whatever a reading accepts (a whole position, a recent item, or one coordinate where neither is)
-// it takes with every number (tests/support/every_number.h). Links and geo: URIs have numbers of
-// their own (a zoom, an uncertainty) beside the position's: the native tests hold which they use.
+// it takes with every number (tests/support/every_number.h), and a grid reference or a GeoJSON point
+// with every letter. Links and geo: URIs have numbers of their own (a zoom, an uncertainty) beside
+// the position's: the native tests hold which they use.
 #include "location/whole_position.h"
 #include "location/position.h"
 #include "tests/support/every_number.h"
@@ -25,6 +26,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (!__x_lat2string(read.latitude, buf, sizeof buf) || !__x_lon2string(read.longitude, buf, sizeof buf)) abort();
         const bool own_numbers = read.form == POSITION_MAP_LINK || read.form == POSITION_GEO_URI;
         if (!own_numbers && !every_number::unused_digit(text, every_number::whole_position, 12, 8).empty()) abort();
+        // Of a grid reference or a GeoJSON point every letter counts too, but an MGRS band letter,
+        // which may name a neighbouring band that also holds the square.
+        const size_t band = read.form == POSITION_MGRS ? text.find_first_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")
+                                                       : std::string::npos;
+        if (read.form >= POSITION_GEOJSON && !every_number::unused_letter(text, every_number::whole_position, band).empty()) abort();
     } else if (every_number::recent_item(text).accepted) {
         if (!every_number::unused_digit(text, every_number::recent_item, 12, 8).empty()) abort();
     } else if (!every_number::unused_digit(text, every_number::one_latitude, 5, 5).empty()) {

@@ -290,20 +290,14 @@ TEST(GridReferences, EveryFormReadsAsTheCentreItsJudgeGives)
 }
 
 // Of every reference, each digit and each letter counts: changed, the place changes or the text is
-// refused. (An MGRS band letter may change to a neighbouring band that also holds the square.)
+// refused. (An MGRS band letter may change to a neighbouring band that also holds the square: the
+// same place.)
 TEST(GridReferences, EveryDigitAndLetterOfAReferenceCounts)
 {
     for (const Reference& ref : references(1214, 400)) {
-        const every_number::Outcome outcome = every_number::whole_position(ref.text);
-        ASSERT_TRUE(outcome.accepted) << ref.text;
-        ASSERT_EQ(every_number::unused_digit(ref.text, every_number::whole_position, 12, 8), "") << ref.text;
-        for (size_t at = 0; at < ref.text.size(); ++at) {
-            if (!isalpha((unsigned char)ref.text[at]) || at == ref.band) continue;
-            std::string other = ref.text;
-            const char base = isupper((unsigned char)other[at]) ? 'A' : 'a';
-            other[at] = (char)(base + (other[at] - base + 1) % 26);
-            EXPECT_FALSE(every_number::whole_position(other) == outcome) << "\"" << ref.text << "\" reads as \"" << other << "\" does";
-        }
+        ASSERT_TRUE(every_number::whole_position(ref.text).accepted) << ref.text;
+        EXPECT_EQ(every_number::unused_digit(ref.text, every_number::whole_position, 12, 8), "") << ref.text;
+        EXPECT_EQ(every_number::unused_letter(ref.text, every_number::whole_position, ref.band), "") << ref.text;
     }
 }
 

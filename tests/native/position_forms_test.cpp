@@ -136,6 +136,7 @@ TEST(PositionForms, NoTextReadsAsTwoForms)
     };
     std::vector<std::string> lines;
     for (const auto& p : kWholePositions) lines.push_back(p.line);
+    for (const auto& p : kBeyondTheDialogsLatitudes) lines.push_back(p.line);
     for (const auto& p : kWholePositionsWithAltitude) lines.push_back(p.line);
     const int forms = POSITION_PLUS_CODE + 1;
     int met[forms] = {};

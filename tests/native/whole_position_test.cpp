@@ -11,10 +11,13 @@
 #include <string>
 #include <vector>
 
-// To the nearest 0.0001 second, as the dialog shows it.
+// To the nearest 0.0001 second, as the dialog shows it; grid references beyond the dialog's
+// latitudes too, which its OK refuses.
 TEST(WholePosition, EachSourcesLineGivesItsPosition)
 {
-    for (const auto& p : kWholePositions) {
+    std::vector<WholePosition> lines(std::begin(kWholePositions), std::end(kWholePositions));
+    lines.insert(lines.end(), std::begin(kBeyondTheDialogsLatitudes), std::end(kBeyondTheDialogsLatitudes));
+    for (const auto& p : lines) {
         double lat = 1000, lon = 1000;
         ASSERT_EQ(kiv_read_whole_position(p.line, &lat, &lon), 1) << p.source << ": " << p.line;
         EXPECT_EQ(lat_text(lat), lat_text(p.latitude)) << p.source;

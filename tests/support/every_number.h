@@ -98,4 +98,24 @@ std::string unused_digit(const std::string& text, Read read, int significant, in
     return "";
 }
 
+// Empty when `read` accepts nothing of `text` or notices each of its letters changed to the next one
+// (Z to A, in the same case); otherwise the text with a letter changed that it did not notice. The
+// letter at `skip` (npos for none) is left as it is.
+template <typename Read>
+std::string unused_letter(const std::string& text, Read read, size_t skip = std::string::npos)
+{
+    const Outcome outcome = read(text);
+    if (!outcome.accepted) return "";
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        const bool upper = c >= 'A' && c <= 'Z', lower = c >= 'a' && c <= 'z';
+        if ((!upper && !lower) || i == skip) continue;
+        const char base = upper ? 'A' : 'a';
+        std::string other = text;
+        other[i] = (char)(base + (c - base + 1) % 26);
+        if (read(other) == outcome) return other;
+    }
+    return "";
+}
+
 } // namespace every_number

@@ -149,6 +149,21 @@ static const struct {
     { "geo: URI with an altitude", "geo:47.4647,8.5492,432", 47.4647, 8.5492, 432 },
     { "geo: URI, an altitude below the sea and parameters", "geo:-33.8688,151.2093,-12.5;u=5", -33.8688, 151.2093, -12.5 },
     { "ISO 6709 with a height", "+472753+0083257+432.5/", DMS(47, 27, 53), DMS(8, 32, 57), 432.5 },
+    { "GeoJSON, a point with its altitude", "{\"type\": \"Point\", \"coordinates\": [-73.7781, 40.6413, 4]}", 40.6413, -73.7781, 4 },
+};
+
+// Grid references beyond the latitudes the go-to dialog takes (60 degrees either way): whole
+// positions, read at the centre of their square or cell, which OK then refuses.
+static const WholePosition kBeyondTheDialogsLatitudes[] = {
+    { "MGRS in the north polar region (UPS)", "ZGC1234567890", 84.624011046442689, 43.659268887988453 },
+    { "MGRS in the south polar region (UPS), a 100 km square", "BAN", -89.363109806396139, 45 },
+    { "MGRS north of 60 degrees", "32WMT6602556905", 65.432955558913108, 8.2676523937698594 },
+    { "UPS written as UTM", "N 2000000 1500000", 85.498684784983581, 0 },
+    { "UTM north of 60 degrees", "33V 500000 7000000", 63.129339711806224, 15 },
+    { "GEOREF", "NMJC3227", 77 + 27.5 / 60, 8 + 32.5 / 60 },
+    { "GARS", "378PJ", 70.25, 8.75 },
+    { "a Maidenhead square", "JQ47", 77.5, 9 },
+    { "a plus code", "CFVC9G8F+6X", 87.3655625, 8.5249375 },
 };
 
 // Texts that are no whole position. The go-to dialog reads such a text in one field as it always has
