@@ -135,7 +135,17 @@ double kiv_atan2(double y, double x)
     return y < 0 ? -a : a;
 }
 
-double kiv_atanh(double x) { return 0.5 * kiv_log((1 + x) / (1 - x)); }
+double kiv_atanh(double x)
+{
+    const double ax = x < 0 ? -x : x;
+    if (ax < 0.5) {   // the series, where (1 + x) / (1 - x) would lose x's last digits
+        const double x2 = x * x;
+        double sum = 0;
+        for (int k = 61; k >= 3; k -= 2) sum = 1.0 / k + x2 * sum;   // 0.25^30 / 61 is below 1e-19
+        return x + x * x2 * sum;
+    }
+    return 0.5 * kiv_log((1 + x) / (1 - x));
+}
 
 double kiv_sinh(double x)
 {

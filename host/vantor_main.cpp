@@ -344,6 +344,9 @@ static void go_to_positions(vantor::Host& host)
     const char* link = "https://www.openstreetmap.org/?mlat=46.74333&mlon=8.11000#map=14/46.7433/8.1100";
     go_to((std::string("pastes a web map's link by Ctrl+V into the latitude field and presses Enter\n    the link: ") + link).c_str(),
           pasted(5000, link, "3000", "180"));
+    go_to("pastes \"32T MS 23783 58706\", a military grid reference (MGRS) to the metre, into the latitude field\n"
+          "    and presses Enter: the aircraft goes to the centre of that square metre, above the Eiger",
+          pasted(5000, "32T MS 23783 58706", "14000", "200"));
     go_to("picks the second recent position and clicks Ok", [](ui::Window& d) {
         printf("    recent positions offered:\n");
         for (int i = 0; i < d.count(5004); ++i) printf("      %s\n", d.item_text(5004, i).c_str());

@@ -227,6 +227,11 @@ protected:
                 d.paste(IDC_GOTO_LAT, kWholePositions[i].line);
                 note_fields(d, std::string("pasted ") + kWholePositions[i].line);
             }
+            // Grid references, whose places the module's own trigonometry finds.
+            for (const char* grid : { "32T MT 66025 56905", "18T 585628mE 4511322mN", "ZGC1234567890", "NKJC329278" }) {
+                d.paste(IDC_GOTO_LON, grid);
+                note_fields(d, std::string("pasted ") + grid);
+            }
             d.paste(IDC_GOTO_LON, "geo:47.4647,8.5492,432");
             note_fields(d, "pasted with an altitude");
             d.enter();

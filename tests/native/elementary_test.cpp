@@ -7,11 +7,12 @@
 
 namespace {
 
-// How far a is from b, in units of the last place of b (of 1 where b is below 1 in size: the sums
-// these feed care for absolute error there).
-double ulps(double a, double b)
+// How far a is from b, in units of the last place of b; with `absolute`, of 1 where b is below 1 in
+// size (sin and cos near their zeros carry the error of pi's last place, which the sums they feed
+// never notice).
+double ulps(double a, double b, bool absolute = false)
 {
-    const double scale = fabs(b) < 1 ? 1 : fabs(b);
+    const double scale = absolute && fabs(b) < 1 ? 1 : fabs(b);
     return fabs(a - b) / (scale * 2.220446049250313e-16);
 }
 
@@ -34,6 +35,7 @@ TEST(Elementary, EachFunctionAgreesWithTheCLibrary)
         { "sinh", -20, 20, kiv_sinh, sinh },
         { "sinh near 0", -1e-4, 1e-4, kiv_sinh, sinh },
         { "atanh", -0.999, 0.999, kiv_atanh, atanh },
+        { "atanh near 0", -0.6, 0.6, kiv_atanh, atanh },
         { "sqrt", 0, 1e12, kiv_sqrt, sqrt },
     };
     for (const auto& c : cases) {
@@ -51,11 +53,11 @@ TEST(Elementary, EachFunctionAgreesWithTheCLibrary)
         const double x = uniform(-40, 40);
         double s, co;
         kiv_sincos(x, &s, &co);
-        worst_sin = fmax(worst_sin, ulps(s, sin(x)));
-        worst_cos = fmax(worst_cos, ulps(co, cos(x)));
+        worst_sin = fmax(worst_sin, ulps(s, sin(x), true));
+        worst_cos = fmax(worst_cos, ulps(co, cos(x), true));
         const double y = uniform(-1e6, 1e6), z = uniform(-1e6, 1e6) * (i % 3 == 0 ? 1e-9 : 1);
-        worst_atan2 = fmax(worst_atan2, ulps(kiv_atan2(y, z), atan2(y, z)));
-        worst_atan2 = fmax(worst_atan2, ulps(kiv_atan2(z, y), atan2(z, y)));
+        worst_atan2 = fmax(worst_atan2, ulps(kiv_atan2(y, z), atan2(y, z), true));
+        worst_atan2 = fmax(worst_atan2, ulps(kiv_atan2(z, y), atan2(z, y), true));
     }
     EXPECT_LE(worst_sin, 4);
     EXPECT_LE(worst_cos, 4);

@@ -264,7 +264,9 @@ const char* const FORM_NAMES[] = { "geo", "link", "iso", "labelled", "written", 
 
 } // namespace
 
-// Every reference reads, in the form written, to within 1e-8 degrees of its judge's centre.
+// Every reference reads, in the form written, at its judge's centre: within 1e-11 degrees (a
+// micrometre), far inside the 1e-8 (a millimetre) asked of it, so that the projections' series are
+// held to their fourth order (their fifth and sixth move a place by less than 1e-13 degrees).
 TEST(GridReferences, EveryFormReadsAsTheCentreItsJudgeGives)
 {
     std::vector<Reference> two_meanings;
@@ -274,9 +276,9 @@ TEST(GridReferences, EveryFormReadsAsTheCentreItsJudgeGives)
         PositionText read = {};
         ASSERT_EQ(kiv_read_position_text(ref.text.c_str(), &read), 1) << FORM_NAMES[ref.form] << ": \"" << ref.text << "\"";
         ASSERT_EQ(read.form, ref.form) << ref.text;
-        EXPECT_NEAR(read.latitude, ref.latitude, 1e-8) << ref.text;
+        EXPECT_NEAR(read.latitude, ref.latitude, 1e-11) << ref.text;
         if (fabs(ref.latitude) < 90 - 1e-9)   // at a pole every longitude is the place
-            EXPECT_LT(longitude_apart(read.longitude, ref.longitude), 1e-8) << ref.text << ": " << read.longitude << ", judge " << ref.longitude;
+            EXPECT_LT(longitude_apart(read.longitude, ref.longitude), 1e-11) << ref.text << ": " << read.longitude << ", judge " << ref.longitude;
         EXPECT_FALSE(read.has_altitude) << ref.text;
         ++per_form[ref.form];
     }
@@ -302,8 +304,8 @@ TEST(GridReferences, EveryDigitAndLetterOfAReferenceCounts)
 }
 
 // References spoiled as people and tools spoil them are refused: a band that does not hold the square
-// or the place, a digit too few, I or O, a zone past 60, a GARS band past 720 or keypad digit 0, a
-// short plus code.
+// or the place, a digit too few, I or O, a zone past 60, an easting beyond the zone, a blank inside a
+// part, a GARS band past 720 or keypad digit 0, a short plus code.
 TEST(GridReferences, SpoiledReferencesAreRefused)
 {
     Rng r(5870);
@@ -359,11 +361,23 @@ TEST(GridReferences, SpoiledReferencesAreRefused)
                 if (c != ' ') cell += c;
             if (cell.size() == 7) refused("keypad digit 0", cell.substr(0, 6) + "0", t);
         }
+        if (ref.form == POSITION_UTM) {
+            // An easting beyond the zone and the 100 km around it (and beyond UPS's 3300 km).
+            const size_t easting = t.find_first_of("0123456789", letters.front());
+            const size_t end = t.find_first_not_of("0123456789.", easting);
+            refused("an easting beyond the zone", t.substr(0, easting) + std::to_string(3300001 + r.below(6000000)) + t.substr(end), t);
+        }
+        if ((ref.form == POSITION_MGRS || ref.form == POSITION_GEOREF || ref.form == POSITION_UTM) && digits.size() >= 4) {
+            // A blank inside a part: between the first two digits of the easting.
+            const size_t first = digits[digits.size() - 4];
+            if (first + 1 < t.size() && isdigit((unsigned char)t[first + 1]) && (first == 0 || !isdigit((unsigned char)t[first - 1])))
+                refused("a blank inside a part", t.substr(0, first + 1) + " " + t.substr(first + 1), t);
+        }
         if (ref.form == POSITION_PLUS_CODE) {
             refused("a short plus code", t.substr(4), t);
             refused("a short plus code with its town", t.substr(4) + " Zurich", t);
         }
     }
     for (const auto& s : spoiled) EXPECT_GT(s.second, 100) << s.first;
-    EXPECT_EQ(spoiled.size(), 9u);
+    EXPECT_EQ(spoiled.size(), 11u);
 }
