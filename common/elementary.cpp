@@ -9,9 +9,10 @@ namespace {
 const double LN2_HI = 6.93147180369123816490e-01;   // ln 2 in two parts, the first exact times any exponent
 const double LN2_LO = 1.90821492927058770002e-10;
 const double INV_LN2 = 1.44269504088896338700e+00;
-// pi/2 in three parts, each product with an integer of up to 20 bits exact (Cody and Waite's reduction).
+// pi/2 in three parts, the first two of 33 bits each, so that their products with an integer of up
+// to 20 bits are exact (Cody and Waite's reduction).
 const double PIO2_1 = 1.57079632673412561417e+00;
-const double PIO2_2 = 6.07710050650619224932e-11;
+const double PIO2_2 = 6.07710050630396597660e-11;
 const double PIO2_3 = 2.02226624879595063154e-21;
 const double SQRT2 = 1.41421356237309504880;
 
@@ -75,7 +76,7 @@ double kiv_sqrt(double x)
 double kiv_exp(double x)
 {
     if (x != x) return x;
-    if (x > 709.7) return of_bits(0x7ff0000000000000ULL);
+    if (x > 709.782712893384) return of_bits(0x7ff0000000000000ULL);   // beyond the largest double
     if (x < -745.2) return 0;
     // x = k ln 2 + r, |r| <= ln 2 / 2; e^r by its series (the terms left out are below 1e-20).
     const int k = nearest(x * INV_LN2);
@@ -113,6 +114,10 @@ double kiv_log(double x)
 
 void kiv_sincos(double x, double* sine, double* cosine)
 {
+    if (!(x >= -1e6 && x <= 1e6)) {   // beyond the reduction's reach (and NaN): no angle the module has
+        *sine = *cosine = (x - x) / (x - x);
+        return;
+    }
     const int k = nearest(x / PIO2_1);
     const double r = ((x - k * PIO2_1) - k * PIO2_2) - k * PIO2_3;
     const double s = sin_small(r), c = cos_small(r);
@@ -131,8 +136,8 @@ double kiv_atan2(double y, double x)
     if (ax == 0 && ay == 0) return 0;
     // The angle of (ax, ay) in [0, pi/2], from the smaller of the two ratios.
     double a = ay <= ax ? atan_unit(ay / ax) : KIV_PI / 2 - atan_unit(ax / ay);
-    if (x < 0) a = KIV_PI - a;
-    return y < 0 ? -a : a;
+    if (x < 0 || (x == 0 && (bits_of(x) >> 63))) a = KIV_PI - a;
+    return bits_of(y) >> 63 ? -a : a;   // -0 below the negative axis too, as the C library has it
 }
 
 double kiv_atanh(double x)
@@ -165,6 +170,7 @@ double kiv_hypot(double x, double y)
     const double ax = x < 0 ? -x : x, ay = y < 0 ? -y : y;
     const double big = ax > ay ? ax : ay, small = ax > ay ? ay : ax;
     if (big == 0) return 0;
+    if (big == of_bits(0x7ff0000000000000ULL)) return big;
     const double q = small / big;
     return big * kiv_sqrt(1 + q * q);
 }

@@ -9,7 +9,7 @@
 double kiv_sqrt(double x);                         // x >= 0
 double kiv_exp(double x);
 double kiv_log(double x);                          // x > 0
-void kiv_sincos(double x, double* sine, double* cosine);
+void kiv_sincos(double x, double* sine, double* cosine);  // |x| <= 1e6
 double kiv_atan2(double y, double x);              // in [-pi, pi]; 0 for (0, 0)
 double kiv_atanh(double x);                        // |x| < 1
 double kiv_sinh(double x);

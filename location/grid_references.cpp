@@ -162,12 +162,14 @@ long number_of(const Compact& t, size_t at, size_t count)
 const char UTM_BANDS[] = "CDEFGHJKLMNPQRSTUVWX";
 const char UPS_BANDS[] = "ABYZ";
 
-// The latitude band (an index into UTM_BANDS) of a latitude, -1 beyond 80 S and 84 N.
-int band_of(double latitude)
+// Whether the latitude band `band` (an index into UTM_BANDS: 8 degrees each from 80 S, X 12 degrees
+// to 84 N) holds a latitude, or lies within a metre of it: a GPS unit takes the band from the place
+// it has, which its reference, in whole metres, may put just across the band's edge.
+bool band_holds(int band, double latitude)
 {
-    if (latitude < -80 || latitude > 84) return -1;
-    const int band = (int)((latitude + 80) / 8);   // both operands positive: truncation is the floor
-    return band > 19 ? 19 : band;
+    const double margin = 1e-5;   // 1.1 m of latitude
+    const double south = -80 + 8 * band, north = band == 19 ? 84 : south + 8;
+    return latitude >= south - margin && latitude <= north + margin;
 }
 
 double normalized_longitude(double lon)
@@ -313,15 +315,17 @@ bool metres_at(const Compact& t, size_t* at, size_t max_digits, double* value)
     return true;
 }
 
-// Whether UTM or UPS coordinates lie where the projection is used, with 100 km to spare around it
-// (as GeographicLib takes them): UTM eastings 0 to 1000 km, northings up to 9600 km in the north,
-// 900 to 10000 km in the south, and continued across the equator (to 19600 km in the south); UPS
-// 700 to 3300 km in the south, 1200 to 2800 km in the north.
+// Whether UTM or UPS coordinates lie where the projection is used, as GeographicLib takes them
+// (the zones with 100 km to spare around them): UTM northings up to 9600 km in the north, 900 to
+// 10000 km in the south and continued across the equator (to 19600 km in the south); UPS 700 to
+// 3300 km in the south, 1200 to 2800 km in the north. UTM eastings are held to 100 to 900 km (a zone
+// is at most 668 km wide, from 166 to 834 km): a smaller one is no easting anyone writes, and would
+// read "47N 30 15", 47 degrees 30 minutes 15 seconds north, as zone 47 at the equator.
 bool in_range(int zone, bool north, double x, double y)
 {
     double low_x, high_x, low_y, high_y;
     if (zone) {
-        low_x = 0, high_x = 1000000;
+        low_x = 100000, high_x = 900000;
         low_y = north ? -9100000 : 900000, high_y = north ? 9600000 : 19600000;
     } else {
         low_x = low_y = north ? 1200000 : 700000;
@@ -366,7 +370,7 @@ bool kiv_read_utm(const char* s, size_t n, PositionText* out)
         const bool north = band >= 10;
         if (!in_range(zone, north, x, y)) return false;
         kiv_utm_ups_place(zone, north, x, y, &lat, &lon);
-        if (band_of(lat) != band) return false;
+        if (!band_holds(band, lat)) return false;
     } else {
         const bool north = letter == 'N';
         if (!in_range(zone, north, x, y)) return false;
@@ -374,7 +378,7 @@ bool kiv_read_utm(const char* s, size_t n, PositionText* out)
         if (zone_digits && !north && in_range(zone, true, x, y)) {
             double band_lat, band_lon;
             kiv_utm_ups_place(zone, true, x, y, &band_lat, &band_lon);
-            if (band_of(band_lat) == index_in(UTM_BANDS, 'S')) return false;   // two places: neither is taken
+            if (band_holds(index_in(UTM_BANDS, 'S'), band_lat)) return false;   // two places: neither is taken
         }
     }
     found(lat, lon, POSITION_UTM, out);
@@ -399,24 +403,21 @@ bool kiv_read_georef(const char* s, size_t n, PositionText* out)
     const int lon_square = index_in(GEOREF_LONGITUDE_SQUARES, t.c[0]), lat_square = index_in(GEOREF_LATITUDE_SQUARES, t.c[1]);
     const int lon_degree = index_in(GEOREF_DEGREES, t.c[2]), lat_degree = index_in(GEOREF_DEGREES, t.c[3]);
     if (lon_square < 0 || lat_square < 0 || lon_degree < 0 || lat_degree < 0) return false;
+    // Four letters alone, a one-degree square, are refused: an ICAO location indicator ("KJFK",
+    // "EGLL") is four letters too, and names another place.
     const size_t digits = t.n - 4;
-    if (digits_at(t, 4) != digits || (digits != 0 && digits != 4 && digits != 6 && digits != 8)) return false;
+    if (digits_at(t, 4) != digits || (digits != 4 && digits != 6 && digits != 8)) return false;
     const size_t half = digits / 2;
     const size_t cuts[] = { 2, 4, 4 + half };
     if (!cuts_only_at(t, cuts, 3)) return false;
-    // Minutes to `half` - 2 decimals; a degree's centre where no minutes are given.
+    // Minutes to `half` - 2 decimals, the centre of the last one given.
     double lon = -180 + 15 * lon_square + lon_degree, lat = -90 + 15 * lat_square + lat_degree;
-    if (half == 0) {
-        lon += 0.5;
-        lat += 0.5;
-    } else {
-        const long lon_minutes = number_of(t, 4, half), lat_minutes = number_of(t, 4 + half, half);
-        double per_minute = 1;
-        for (size_t k = 2; k < half; ++k) per_minute *= 10;
-        if (lon_minutes >= 60 * per_minute || lat_minutes >= 60 * per_minute) return false;
-        lon += (lon_minutes + 0.5) / (60 * per_minute);
-        lat += (lat_minutes + 0.5) / (60 * per_minute);
-    }
+    const long lon_minutes = number_of(t, 4, half), lat_minutes = number_of(t, 4 + half, half);
+    double per_minute = 1;
+    for (size_t k = 2; k < half; ++k) per_minute *= 10;
+    if (lon_minutes >= 60 * per_minute || lat_minutes >= 60 * per_minute) return false;
+    lon += (lon_minutes + 0.5) / (60 * per_minute);
+    lat += (lat_minutes + 0.5) / (60 * per_minute);
     found(lat, lon, POSITION_GEOREF, out);
     return true;
 }

@@ -14,14 +14,15 @@
 bool kiv_read_mgrs(const char* s, size_t n, PositionText* out);
 
 // UTM: zone 1 to 60, then N or S for the hemisphere or a latitude band C to X (which must hold the
-// place), then easting and northing in metres, perhaps decimal, perhaps with mE and mN after them
-// ("32N 466026 5256905", "32T 0466026mE 5256905mN"). Zone and S read as two different places where
-// the northing lies inside band S (32 to 40 degrees north): no reference. N or S without a zone is
-// UPS.
+// place, to within a metre), then easting (100 to 900 km) and northing in metres, perhaps decimal,
+// perhaps with mE and mN after them ("32N 466026 5256905", "32T 0466026mE 5256905mN"). Zone and S
+// read as two different places where the northing lies inside band S (32 to 40 degrees north): no
+// reference. N or S without a zone is UPS.
 bool kiv_read_utm(const char* s, size_t n, PositionText* out);
 
 // GEOREF: four letters (the 15-degree square of longitude and latitude, then the degree in each),
-// then 0, 2, 3 or 4 digits each for the minutes of longitude and of latitude ("NKJC3227").
+// then 2, 3 or 4 digits each for the minutes of longitude and of latitude ("NKJC3227"). The four
+// letters alone are no reference here: an ICAO location indicator ("KJFK") is four letters too.
 bool kiv_read_georef(const char* s, size_t n, PositionText* out);
 
 // GARS: the 30-minute band of longitude (001 to 720), the two letters of the band of latitude (AA to

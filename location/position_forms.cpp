@@ -259,18 +259,18 @@ bool kiv_read_map_link(const char* s, size_t n, PositionText* out)
     for (const char* route : ROUTES)
         if (find_key(link, len, route, "") < len) return false;
     // The first form whose key the link holds gives the position, or none: a marker that cannot be
-    // read leaves the link refused rather than read at the view's centre. Apple Maps' q= that is a
-    // name ("Dropped Pin") rather than a position labels the pin at ll=.
+    // read leaves the link refused rather than read at the view's centre. Apple Maps' q= that is no
+    // position (a shared pin's "Dropped Pin", an address) is the label of the pin at ll=.
     const bool apple = apple_maps(link, len);
     for (const LinkForm& form : LINK_FORMS) {
         const size_t at = find_key(link, len, form.key, form.before);
         if (at == len) continue;
-        const size_t value = at + strlen(form.key);
-        if (apple && form.shape == PAIR && form.key[0] == 'q' && value < len && !is_digit(link[value]) &&
-            link[value] != '-' && link[value] != '+' && link[value] != '.')
-            continue;
         PositionText read = {};
-        if (!link_form(link, len, at, form, &read)) return false;
+        const bool label = apple && strcmp(form.key, "q=") == 0;
+        if (!link_form(link, len, at, form, &read)) {
+            if (label) continue;
+            return false;
+        }
         *out = PositionText{ read.latitude, read.longitude, 0, 0, POSITION_MAP_LINK };
         return true;
     }

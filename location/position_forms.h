@@ -13,8 +13,8 @@ bool kiv_read_geo_uri(const char* s, size_t n, PositionText* out);
 // place's !3dLAT!4dLON) before the view's centre (#map=ZOOM/LAT/LON, /@LAT,LON,ZOOMz, cp=LAT~LON); a
 // comma may be written %2C, a tilde %7E. The first of these the link holds decides: where it is no
 // position (a search by name), or the link is a route, the link is none. The zoom and the link's
-// other parameters are the link's own, not a position's. Apple Maps' q= that names rather than
-// places (a shared pin's "Dropped Pin") is the label of the pin at ll=.
+// other parameters are the link's own, not a position's. Apple Maps' q= that is no position (a
+// shared pin's "Dropped Pin", an address) is the label of the pin at ll=.
 bool kiv_read_map_link(const char* s, size_t n, PositionText* out);
 
 // ISO 6709 (its Annex H string): a sign, then the latitude's degrees (2 digits), perhaps minutes and

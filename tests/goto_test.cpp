@@ -933,6 +933,11 @@ TEST_F(Goto, AWholePositionByEveryPasteAndTypedIsSplit)
         d.type(IDC_GOTO_LON, "https://www.openstreetmap.org/#map=15/-33.8688/151.2093");
         d.focus(IDC_GOTO_LAT);
         both(d);
+        d.type(IDC_GOTO_LAT, "378ml11");   // a GARS keypad square, typed
+        d.focus(IDC_GOTO_ALT);
+        both(d);
+        d.paste(IDC_GOTO_LON, "8FVC9G8F+6X", ui::Window::PasteBy::shift_insert);
+        both(d);
         // Beyond what the dialog accepts: the latitude's message, as for a typed latitude.
         d.type(IDC_GOTO_LON, "75.5, 8.5");
         refused = answer_to_ok(d);
@@ -948,12 +953,23 @@ TEST_F(Goto, AWholePositionByEveryPasteAndTypedIsSplit)
         { lat_text(47.4647), lon_text(8.5492) },
         { lat_text(-(33 + 59.0 / 60)), lon_text(-(122 + 59.0 / 60)) },
         { lat_text(-33.8688), lon_text(151.2093) },
+        { lat_text(47 + 27.5 / 60), lon_text(8 + 32.5 / 60) },
+        { lat_text(47.3655625), lon_text(8.5249375) },
         { lat_text(75.5), lon_text(8.5) },
     };
     EXPECT_EQ(shown, expected);
     EXPECT_EQ(refused, "Invalid Latitude.");
     ASSERT_EQ(host->calls("host_place_aircraft").size(), 1u);
     expect_placed_at(aircraft(), lat_text(47 + 27.88 / 60), lon_text(8 + 32.95 / 60), "typed, split at OK");
+
+    // A grid reference typed and split at OK, into the longitude field.
+    host->clear_journal();
+    run([&](ui::Window& d) {
+        d.type(IDC_GOTO_LON, "32T MT 66025 56905");
+        d.enter();
+    });
+    ASSERT_EQ(host->calls("host_place_aircraft").size(), 1u);
+    expect_placed_at(aircraft(), lat_text(47.464703350427285), lon_text(8.5491935417524889), "a USNG reference typed, split at OK");
 }
 
 // A position that comes with an altitude (a geo: URI's third coordinate, an ISO 6709 height) fills

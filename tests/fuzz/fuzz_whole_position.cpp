@@ -26,10 +26,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (!__x_lat2string(read.latitude, buf, sizeof buf) || !__x_lon2string(read.longitude, buf, sizeof buf)) abort();
         const bool own_numbers = read.form == POSITION_MAP_LINK || read.form == POSITION_GEO_URI;
         if (!own_numbers && !every_number::unused_digit(text, every_number::whole_position, 12, 8).empty()) abort();
-        // Of a grid reference or a GeoJSON point every letter counts too, but an MGRS band letter,
-        // which may name a neighbouring band that also holds the square.
-        const size_t band = read.form == POSITION_MGRS ? text.find_first_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")
-                                                       : std::string::npos;
+        // Of a grid reference or a GeoJSON point every letter counts too, but an MGRS or UTM band
+        // letter, which may name a neighbouring band that also holds the square, or the place within
+        // a metre.
+        const size_t band = read.form == POSITION_MGRS || read.form == POSITION_UTM
+                                ? text.find_first_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")
+                                : std::string::npos;
         if (read.form >= POSITION_GEOJSON && !every_number::unused_letter(text, every_number::whole_position, band).empty()) abort();
     } else if (every_number::recent_item(text).accepted) {
         if (!every_number::unused_digit(text, every_number::recent_item, 12, 8).empty()) abort();

@@ -81,4 +81,18 @@ TEST(Elementary, EdgesAndDomains)
     EXPECT_EQ(kiv_sqrt(0), 0);
     EXPECT_DOUBLE_EQ(kiv_log(4.9406564584124654e-324), log(4.9406564584124654e-324));   // the least subnormal
     EXPECT_DOUBLE_EQ(kiv_exp(-740), exp(-740));
+    EXPECT_DOUBLE_EQ(kiv_exp(709.78), exp(709.78));   // just below the largest double
+    EXPECT_DOUBLE_EQ(kiv_atan2(-0.0, -1), atan2(-0.0, -1));
+    EXPECT_TRUE(isinf(kiv_hypot(INFINITY, INFINITY)));
+    double s, c;
+    kiv_sincos(NAN, &s, &c);
+    EXPECT_TRUE(isnan(s) && isnan(c));
+    // Near the multiples of pi/2 the reduction's own error is all there is: the sine of pi is pi's
+    // last digits, to the last place.
+    for (int k = 1; k <= 12; ++k) {
+        kiv_sincos(k * M_PI, &s, &c);
+        EXPECT_LE(ulps(s, sin(k * M_PI)), 4) << k << " pi";
+        kiv_sincos(k * M_PI + M_PI / 2, &s, &c);
+        EXPECT_LE(ulps(c, cos(k * M_PI + M_PI / 2)), 4) << k << " pi + pi/2";
+    }
 }

@@ -37,7 +37,7 @@ struct Reference {
     std::string text;
     double latitude, longitude;   // the judge's centre
     PositionForm form;
-    size_t band;                  // where an MGRS reference's band letter stands; npos elsewhere
+    size_t band;                  // where an MGRS or UTM reference's band letter stands; npos elsewhere
 };
 
 // A place anywhere, a fifth of them in the polar regions.
@@ -122,6 +122,10 @@ Reference utm(Rng& r, bool* both_meanings)
     for (;;) {
         double lat, lon;
         place(r, &lat, &lon);
+        // A tenth of the places within half a metre of a band's edge, whose band the unit takes
+        // from where it is, before the metres are rounded.
+        if (r.chance(10)) lat = -80 + 8 * r.below(20) + r.uniform(-4.5e-6, 4.5e-6);
+        const char band_letter = "CDEFGHJKLMNPQRSTUVWX"[std::max(0, std::min(19, (int)floor((lat + 80) / 8)))];
         int zone;
         bool north;
         double x, y;
@@ -133,7 +137,7 @@ Reference utm(Rng& r, bool* both_meanings)
         Reference ref{ "", 0, 0, POSITION_UTM, std::string::npos };
         UTMUPS::Reverse(zone, north, x, y, ref.latitude, ref.longitude);
         char letter = north ? 'N' : 'S';
-        if (zone && r.chance(50)) letter = "CDEFGHJKLMNPQRSTUVWX"[std::min(19, (int)floor((ref.latitude + 80) / 8))];
+        if (zone && r.chance(50)) letter = band_letter;
         char easting[32], northing[32];
         // Seven digits before the point, the first a leading zero, as GPS units write it.
         snprintf(easting, sizeof easting, "%0*.*f", r.chance(30) && x < 1000000 ? 7 + (decimals ? decimals + 1 : 0) : 1, decimals, x);
@@ -143,6 +147,7 @@ Reference utm(Rng& r, bool* both_meanings)
         std::string n = std::string(northing) + (units ? (r.chance(50) ? " mN" : "mN") : "");
         const std::string zone_text = zone ? std::to_string(zone) + (r.chance(10) ? " " : "") : "";
         ref.text = cased(r, zone_text + letter + (r.chance(80) ? " " : "") + e + " " + n);
+        if (zone) ref.band = ref.text.find_first_not_of("0123456789 ");
         // S is the southern hemisphere and the band from 32 to 40 degrees north.
         *both_meanings = false;
         if (zone && letter == 'S') {
@@ -162,9 +167,9 @@ Reference georef(Rng& r)
 {
     double lat, lon;
     place(r, &lat, &lon);
-    static const int PRECISIONS[] = { 0, 2, 3, 4 };
+    static const int PRECISIONS[] = { 2, 3, 4 };   // the minutes always: four letters alone are refused
     std::string g;
-    Georef::Forward(lat, lon, PRECISIONS[r.below(4)], g);
+    Georef::Forward(lat, lon, PRECISIONS[r.below(3)], g);
     Reference ref{ "", 0, 0, POSITION_GEOREF, std::string::npos };
     int prec;
     Georef::Reverse(g, ref.latitude, ref.longitude, prec, true);
@@ -292,8 +297,8 @@ TEST(GridReferences, EveryFormReadsAsTheCentreItsJudgeGives)
 }
 
 // Of every reference, each digit and each letter counts: changed, the place changes or the text is
-// refused. (An MGRS band letter may change to a neighbouring band that also holds the square: the
-// same place.)
+// refused. (A band letter may change to a neighbouring band that also holds the MGRS square, or the
+// UTM place within a metre: the same place.)
 TEST(GridReferences, EveryDigitAndLetterOfAReferenceCounts)
 {
     for (const Reference& ref : references(1214, 400)) {
@@ -304,8 +309,8 @@ TEST(GridReferences, EveryDigitAndLetterOfAReferenceCounts)
 }
 
 // References spoiled as people and tools spoil them are refused: a band that does not hold the square
-// or the place, a digit too few, I or O, a zone past 60, an easting beyond the zone, a blank inside a
-// part, a GARS band past 720 or keypad digit 0, a short plus code.
+// or the place, a digit too few, I or O, a zone past 60, an easting or a northing beyond the zone, a
+// blank inside a part, a GARS band past 720 or keypad digit 0, a short plus code.
 TEST(GridReferences, SpoiledReferencesAreRefused)
 {
     Rng r(5870);
@@ -362,10 +367,22 @@ TEST(GridReferences, SpoiledReferencesAreRefused)
             if (cell.size() == 7) refused("keypad digit 0", cell.substr(0, 6) + "0", t);
         }
         if (ref.form == POSITION_UTM) {
-            // An easting beyond the zone and the 100 km around it (and beyond UPS's 3300 km).
+            // An easting or a northing beyond the zone: eastings below 100 km or beyond 900 km; in
+            // UPS beyond its 700 to 3300 km (south) and 1200 to 2800 km (north); northings beyond
+            // 9600 km in the north and below 900 km in the south.
+            const bool utm = isdigit((unsigned char)t[0]);
+            const bool north = toupper((unsigned char)t[letters.front()]) != 'S' && !(utm && strchr("CDEFGHJKLM", toupper((unsigned char)t[letters.front()])));
             const size_t easting = t.find_first_of("0123456789", letters.front());
-            const size_t end = t.find_first_not_of("0123456789.", easting);
-            refused("an easting beyond the zone", t.substr(0, easting) + std::to_string(3300001 + r.below(6000000)) + t.substr(end), t);
+            const size_t easting_end = t.find_first_not_of("0123456789.", easting);
+            const size_t northing = t.find_first_of("0123456789", easting_end);
+            const size_t northing_end = std::min(t.size(), t.find_first_not_of("0123456789.", northing));
+            const long far = utm ? (r.chance(50) ? r.below(100000) : 900001 + r.below(99000))
+                                 : (r.chance(50) ? (north ? 1199999 : 699999) - r.below(100000) : (north ? 2800001 : 3300001) + r.below(100000));
+            refused("an easting beyond the zone", t.substr(0, easting) + std::to_string(far) + t.substr(easting_end), t);
+            if (utm) {
+                const long beyond = north ? 9600001 + r.below(300000) : r.below(900000);
+                refused("a northing beyond the zone", t.substr(0, northing) + std::to_string(beyond) + t.substr(northing_end), t);
+            }
         }
         if ((ref.form == POSITION_MGRS || ref.form == POSITION_GEOREF || ref.form == POSITION_UTM) && digits.size() >= 4) {
             // A blank inside a part: between the first two digits of the easting.
@@ -379,5 +396,5 @@ TEST(GridReferences, SpoiledReferencesAreRefused)
         }
     }
     for (const auto& s : spoiled) EXPECT_GT(s.second, 100) << s.first;
-    EXPECT_EQ(spoiled.size(), 11u);
+    EXPECT_EQ(spoiled.size(), 12u);
 }
