@@ -14,7 +14,7 @@ const double DEGREE = 180 / 3.14159265358979323846;
 
 // tan of the latitude from tan of the conformal latitude, by Newton's method (Karney 2011): two
 // iterations give full precision; a few more cost nothing.
-double taupf(double tau)
+KIV_INLINE double taupf(double tau)
 {
     const double e = kiv_sqrt(E2);
     const double tau1 = kiv_hypot(1, tau);
@@ -22,7 +22,7 @@ double taupf(double tau)
     return kiv_hypot(1, sig) * tau - sig * tau1;
 }
 
-double tauf(double taup)
+KIV_INLINE double tauf(double taup)
 {
     const double e2m = 1 - E2;
     const double limit = 1e-15 * (taup < 0 ? (taup < -1 ? -taup : 1) : (taup > 1 ? taup : 1));
@@ -172,7 +172,7 @@ bool band_holds(int band, double latitude)
     return latitude >= south - margin && latitude <= north + margin;
 }
 
-double normalized_longitude(double lon)
+KIV_INLINE double normalized_longitude(double lon)
 {
     if (lon < -180) return lon + 360;
     if (lon >= 180) return lon - 360;
@@ -508,6 +508,9 @@ bool kiv_read_plus_code(const char* s, size_t n, PositionText* out)
         lat += values[i] / 4 * lat_step;
         lon += values[i] % 4 * lon_step;
     }
-    found(-90 + (lat + lat_step / 2.0) / lat_unit, -180 + (lon + lon_step / 2.0) / lon_unit, POSITION_PLUS_CODE, out);
+    // Twice the centre's units, exact in a double (below 2^53), made one without the x87.
+    const double lat_centre = kiv_int64_to_double(2 * lat + lat_step) / (2.0 * lat_unit);
+    const double lon_centre = kiv_int64_to_double(2 * lon + lon_step) / (2.0 * lon_unit);
+    found(-90 + lat_centre, -180 + lon_centre, POSITION_PLUS_CODE, out);
     return true;
 }
