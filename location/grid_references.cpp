@@ -159,6 +159,16 @@ long number_of(const Compact& t, size_t at, size_t count)
     return v;
 }
 
+// The zone that begins a UTM or MGRS reference: its digits' count (0 where none is written: UPS)
+// and its number, 1 to 60 (perhaps with a leading zero). False when the digits are no zone.
+bool zone_at_start(const Compact& t, size_t* digits, int* zone)
+{
+    *digits = digits_at(t, 0);
+    if (*digits > 2) return false;
+    *zone = (int)number_of(t, 0, *digits);
+    return *digits == 0 || (*zone >= 1 && *zone <= 60);
+}
+
 const char UTM_BANDS[] = "CDEFGHJKLMNPQRSTUVWX";
 const char UPS_BANDS[] = "ABYZ";
 
@@ -227,26 +237,22 @@ int utm_row(int band, int column, int periodic_row)
 
 void kiv_utm_ups_place(int zone, bool north, double x, double y, double* latitude, double* longitude)
 {
+    double lon;
     if (zone == 0) {
-        polar_stereographic_inverse(north, x - 2000000, y - 2000000, UPS_K0, latitude, longitude);
+        polar_stereographic_inverse(north, x - 2000000, y - 2000000, UPS_K0, latitude, &lon);
     } else {
-        double lat, lon;
-        transverse_mercator_inverse(x - 500000, y - (north ? 0 : 10000000), UTM_K0, &lat, &lon);
-        *latitude = lat;
-        *longitude = normalized_longitude(lon + 6 * zone - 183);
-        return;
+        transverse_mercator_inverse(x - 500000, y - (north ? 0 : 10000000), UTM_K0, latitude, &lon);
+        lon += 6 * zone - 183;   // from the zone's central meridian
     }
-    *longitude = normalized_longitude(*longitude);
+    *longitude = normalized_longitude(lon);
 }
 
 bool kiv_read_mgrs(const char* s, size_t n, PositionText* out)
 {
     Compact t;
-    if (!compact(s, n, "", &t)) return false;
-    const size_t zone_digits = digits_at(t, 0);
-    if (zone_digits > 2) return false;
-    const int zone = (int)number_of(t, 0, zone_digits);
-    if (zone_digits && (zone < 1 || zone > 60)) return false;
+    size_t zone_digits;
+    int zone;
+    if (!compact(s, n, "", &t) || !zone_at_start(t, &zone_digits, &zone)) return false;
     size_t i = zone_digits;
     const int band = index_in(zone_digits ? UTM_BANDS : UPS_BANDS, t.c[i]);
     if (band < 0 || i + 3 > t.n) return false;
@@ -339,11 +345,9 @@ bool in_range(int zone, bool north, double x, double y)
 bool kiv_read_utm(const char* s, size_t n, PositionText* out)
 {
     Compact t;
-    if (!compact(s, n, ".", &t)) return false;
-    const size_t zone_digits = digits_at(t, 0);
-    if (zone_digits > 2) return false;
-    const int zone = (int)number_of(t, 0, zone_digits);
-    if (zone_digits && (zone < 1 || zone > 60)) return false;
+    size_t zone_digits;
+    int zone;
+    if (!compact(s, n, ".", &t) || !zone_at_start(t, &zone_digits, &zone)) return false;
     size_t i = zone_digits;
     const char letter = t.c[i];
     const int band = index_in(UTM_BANDS, letter);
