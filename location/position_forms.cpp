@@ -242,7 +242,7 @@ bool kiv_read_geo_uri(const char* s, size_t n, PositionText* out)
 }
 
 // Whether the link is Apple Maps', whose q= is the label of the pin that ll= places.
-bool apple_maps(const char* s, size_t n)
+static bool apple_maps(const char* s, size_t n)
 {
     size_t at = starts_with(s, n, 0, "https://") ? 8 : 7;
     if (!starts_with(s, n, at, "maps.apple.com")) return false;
