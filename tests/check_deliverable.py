@@ -2,6 +2,7 @@
 """Checks the 32-bit Kiv_Weather.dll from the file: machine, exports by name, and the import table."""
 import os
 import re
+import struct
 import subprocess
 import sys
 import pefile
@@ -84,8 +85,28 @@ check(not used, f"imports C runtime functions that follow the process's locale: 
 # The x87 FPU's precision, rounding and exception masks belong to the host's thread: the module's
 # floating point is SSE2 code, and no x87 instruction may be in it but the store of the double the
 # host's diagnostic query returns on the x87's stack (the host's calling convention).
+# mingw-w64's start-up code keeps the lists of constructors and destructors (each -1, the functions'
+# addresses, 0) at the end of .text: data, whose bytes a disassembly would read as instructions (an
+# address holding 0x9b reads as fwait). The listing stops where they begin.
+text = next(s for s in pe.sections if s.Name.rstrip(b"\0") == b".text")
+data = text.get_data()[:text.Misc_VirtualSize]
+words = [struct.unpack_from("<I", data, i)[0] for i in range(0, len(data) - 3, 4)]
+lists_start = len(words)
+at = len(words)
+for _ in range(2):   # the destructors' list, then the constructors' before it
+    if at == 0 or words[at - 1] != 0:
+        break
+    begin = at - 2
+    while begin >= 0 and words[begin] not in (0, 0xFFFFFFFF):
+        begin -= 1
+    if begin < 0 or words[begin] != 0xFFFFFFFF:
+        break
+    lists_start = at = begin
+check(lists_start < len(words), "the lists of constructors and destructors are not at the end of .text")
+stop = pe.OPTIONAL_HEADER.ImageBase + text.VirtualAddress + 4 * lists_start
 objdump = os.environ.get("OBJDUMP", "i686-w64-mingw32-objdump")
-listing = subprocess.run([objdump, "-d", sys.argv[1]], capture_output=True, text=True, check=True).stdout
+listing = subprocess.run([objdump, "-d", f"--stop-address={stop:#x}", sys.argv[1]], capture_output=True, text=True,
+                         check=True).stdout
 # A line of the listing: address, bytes and instruction, parted by tabs.
 mnemonics = [line.split("\t")[2].split()[0] for line in listing.splitlines() if line.count("\t") >= 2 and line.split("\t")[2].strip()]
 x87 = [m for m in mnemonics if m.startswith("f") and m not in ("fs", "fs:")]
