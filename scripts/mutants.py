@@ -284,7 +284,8 @@ def cpp_not_dropped(line, masked, context):
         yield "! dropped", line[:m.start()] + line[m.end():]
 
 
-INTEGER = re.compile(r"(?<![\w.])(0[xX][0-9a-fA-F]+|\d+)([uUlL]*)(?![\w.])")
+# An integer literal: not the digits of a float's exponent ("6.9e-01"), nor an octal one ("017").
+INTEGER = re.compile(r"(?<![\w.])(?<![eE][+-])(0[xX][0-9a-fA-F]+|0|[1-9]\d*)([uUlL]*)(?![\w.])")
 
 
 def cpp_integer(line, masked, context):

@@ -189,6 +189,11 @@ class Operators(unittest.TestCase):
                           for _, after in found]
                 self.assertIn(expected, afters)
 
+    def test_a_floats_exponent_is_no_integer(self):
+        afters = [after for found in mutants.faults_of_text("cpp", "    x = 6.9e-01 + 2;").values() for _, after in found]
+        self.assertIn("    x = 6.9e-01 + 3;", afters)
+        self.assertFalse([a for a in afters if "e-00" in a or "e-02" in a], afters)
+
     def test_comments_blanks_debug_lines_and_literals_get_no_fault(self):
         for language, line in self.UNTOUCHED:
             with self.subTest(line=line):
