@@ -49,14 +49,14 @@ BROAD_X86 = r"^(deliverable_tests|deliverable\.exports_and_imports|release\.zip|
 TABLE = {
     "location/": [
         ["native", r"^(Encodings|CoordinateText|CoordinateParser|Normaliser|StoredPosition|WholePosition|RecentItem|"
-                   r"PackedDegrees|PositionForms|WrittenPositions)\."],
+                   r"PackedDegrees|PositionForms|WrittenPositions|GridReferences)\."],
         ["windows-x64", r"^(Goto|Sources/GotoPaste|ModuleCode)\."],
         ["windows-x86", r"^goto_tests$"],
         ["windows-x64", BROAD_X64],
         ["windows-x86", BROAD_X86],
     ],
     "common/": [
-        ["native", r"^(Numbers|MissionTime)\."],
+        ["native", r"^(Numbers|MissionTime|Elementary)\."],
         ["windows-x64", r"^(ModuleCode|Cases/DisplaySwitch|Frame|Title|Events)\."],
         ["windows-x86", r"^(common_tests|frame_tests)$"],
         ["native", r"."],
