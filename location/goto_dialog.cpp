@@ -257,12 +257,13 @@ static int __x_goto_load(HWND dialog)
 
     // Every number in a field is used, or the field is refused as a value out of range is: a text
     // that is no whole position and that the one-coordinate reading would take only in part
-    // ("47.4647, 8.5492, 0", "47 30 15 20", "47,30") never moves the aircraft.
+    // ("47.4647, 8.5492, 0", "47 30 15 20", "47,30") never moves the aircraft. Nor does one without
+    // any number ("KJFK", "N", "Zurich"), which that reading would take for 0; a blank field is 0.
     field_text(dialog, IDC_GOTO_LAT, text);
-    if (!kiv_one_coordinate_uses_every_number(text) || !__x_latstringtodouble(text, &e->lat))
+    if (!kiv_one_coordinate_reads_as_written(text) || !__x_latstringtodouble(text, &e->lat))
         return refuse(dialog, IDC_GOTO_LAT, "Invalid Latitude.");
     field_text(dialog, IDC_GOTO_LON, text);
-    if (!kiv_one_coordinate_uses_every_number(text) || !__x_lonstringtodouble(text, &e->lon))
+    if (!kiv_one_coordinate_reads_as_written(text) || !__x_lonstringtodouble(text, &e->lon))
         return refuse(dialog, IDC_GOTO_LON, "Invalid Longitude.");
 
     double alt = -1;

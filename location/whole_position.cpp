@@ -583,3 +583,14 @@ int kiv_one_coordinate_uses_every_number(const char* text)
     }
     return 1;
 }
+
+int kiv_one_coordinate_reads_as_written(const char* text)
+{
+    if (!text) return 1;
+    bool blank = true;
+    for (const char* p = text; *p; ++p) {
+        if (is_digit((unsigned char)*p)) return kiv_one_coordinate_uses_every_number(text);
+        blank = blank && is_space(*p);
+    }
+    return blank;
+}

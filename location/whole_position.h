@@ -79,3 +79,10 @@ int kiv_read_recent_item(const char* text, double* latitude, double* longitude, 
 // and no number after one with a fraction (47.4647 degrees and then 8.5 minutes). A text it would
 // cut is refused rather than read in part.
 int kiv_one_coordinate_uses_every_number(const char* text);
+
+// What the go-to dialog's OK takes from a latitude or longitude field that holds no whole position:
+// a blank text, which the one-coordinate reading gives as 0, or a text with a number of which the
+// reading uses every one (kiv_one_coordinate_uses_every_number). A text with no digit at all (a word,
+// an airport's location indicator, a hemisphere letter alone) the reading would also give as 0, the
+// equator or the prime meridian; it names no such place, and is refused. 1 when the field is read.
+int kiv_one_coordinate_reads_as_written(const char* text);

@@ -848,6 +848,64 @@ TEST_F(Goto, TextsThatAreNoWholePositionKeepTheirMeaningOrAreRefused)
         }
 }
 
+// A text without a digit, typed or pasted into either field, is refused at OK as a value out of
+// range is: the field's message, the focus on it with its text selected, the dialog open, the host not
+// called and nothing stored. A blank field is 0, and a text with a number is read, as ever.
+TEST_F(Goto, AFieldWithoutADigitIsRefusedAndABlankOneIsZero)
+{
+    start();
+    for (const bool pasted : { false, true })
+        for (int into : { IDC_GOTO_LAT, IDC_GOTO_LON }) {
+            const bool latitude = into == IDC_GOTO_LAT;
+            const int other = latitude ? IDC_GOTO_LON : IDC_GOTO_LAT;
+            const std::string other_text = latitude ? "E8" : "N8";
+            const std::string how = std::string(pasted ? ", pasted" : ", typed") + (latitude ? " into the latitude" : " into the longitude");
+            // The refused texts one after another in one dialog, which stays open for each.
+            const auto stored = places();
+            host->clear_journal();
+            run([&](ui::Window& d) {
+                d.type(other, other_text);
+                for (const auto& t : kNoNumber) {
+                    if (!t.refused) continue;
+                    const std::string what = std::string(t.why) + how + ": " + t.text;
+                    if (pasted) d.paste(into, t.text);
+                    else d.type(into, ansi(t.text));
+                    const std::string status = answer_to_ok(d);
+                    if (status != (latitude ? "Invalid Latitude." : "Invalid Longitude.")) throw ui::Failure(what + ": status \"" + status + "\"");
+                    ui::until([&] { return focused(d) == d.item(into); }, what + ": the focus on the field", 2000);
+                    DWORD from = 0, to = 0;
+                    SendMessageA(d.item(into), EM_GETSEL, (WPARAM)&from, (LPARAM)&to);
+                    const std::string field = d.text(into);
+                    if (field != ansi(t.text)) throw ui::Failure(what + ": the field holds \"" + field + "\"");
+                    if (from != 0 || to != field.size()) throw ui::Failure(what + ": not all of it selected");
+                    if (d.text(other) != other_text) throw ui::Failure(what + ": the other field changed");
+                }
+                d.escape();
+            });
+            EXPECT_TRUE(host->calls("host_place_aircraft").empty()) << how;
+            EXPECT_EQ(places(), stored) << how << ": nothing stored";
+
+            // Blank texts and texts with a number: OK goes there.
+            for (const auto& t : kNoNumber) {
+                if (t.refused) continue;
+                const std::string what = std::string(t.why) + how + ": \"" + t.text + "\"";
+                std::string lat, lon;
+                host->clear_journal();
+                run([&](ui::Window& d) {
+                    d.type(other, other_text);
+                    if (pasted) d.paste(into, t.text);
+                    else d.type(into, t.text);
+                    lat = d.text(IDC_GOTO_LAT);
+                    lon = d.text(IDC_GOTO_LON);
+                    d.click(IDOK);
+                });
+                EXPECT_EQ(latitude ? lat : lon, t.text) << what;
+                ASSERT_EQ(host->calls("host_place_aircraft").size(), 1u) << what;
+                expect_placed_at(aircraft(), lat, lon, what);
+            }
+        }
+}
+
 // The dialog's own recent-positions item, copied from the list and pasted into either field, fills
 // all four fields, the altitude in the units the dialog shows; OK goes there. After a position picked
 // from the list, an altitude the pilot types is the one OK takes, and one that is no number is refused.

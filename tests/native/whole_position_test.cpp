@@ -56,13 +56,32 @@ TEST(WholePosition, OtherTextsAreNoWholePositionAndSetNothing)
         EXPECT_EQ(kiv_read_whole_position(t.text, &lat, &lon), 0) << t.why << ": " << t.text;
         EXPECT_EQ(lat, 1000) << t.why;
         EXPECT_EQ(lon, 1000) << t.why;
-        EXPECT_EQ(kiv_one_coordinate_uses_every_number(ansi(t.text).c_str()), t.refused ? 0 : 1) << t.why << ": " << t.text;
+        EXPECT_EQ(kiv_one_coordinate_reads_as_written(ansi(t.text).c_str()), t.refused ? 0 : 1) << t.why << ": " << t.text;
     }
     double lat, lon;
     EXPECT_EQ(kiv_read_whole_position(nullptr, &lat, &lon), 0);
     EXPECT_EQ(kiv_read_whole_position("47.5, 8.5", nullptr, &lon), 0);
     // Longer than any position: not read at all, however it ends.
     EXPECT_EQ(kiv_read_whole_position((std::string(5000, ' ') + "47.5, 8.5").c_str(), &lat, &lon), 0);
+}
+
+// A field without a digit is no place, though the one-coordinate reading gives it as 0; a blank field
+// is 0, and one with a number is read as ever.
+TEST(WholePosition, AFieldWithoutADigitIsNoPlaceAndABlankOneIsZero)
+{
+    for (const auto& t : kNoNumber) {
+        const std::string text = ansi(t.text);
+        double lat = 1000, lon = 1000, one = 1000;
+        EXPECT_EQ(kiv_read_whole_position(t.text, &lat, &lon), 0) << t.why << ": " << t.text;
+        EXPECT_EQ(kiv_one_coordinate_reads_as_written(text.c_str()), t.refused ? 0 : 1) << t.why << ": " << t.text;
+        // What the reading itself makes of a refused text: 0.
+        ASSERT_TRUE(__x_latstringtodouble(text.c_str(), &one)) << t.text;
+        if (t.refused) EXPECT_EQ(one, 0) << t.why << ": the reading's own value";
+    }
+    EXPECT_EQ(kiv_one_coordinate_reads_as_written(nullptr), 1);
+    // A digit anywhere decides as the numbers do: used whole, or refused for one dropped.
+    EXPECT_EQ(kiv_one_coordinate_reads_as_written("north 4"), 1);
+    EXPECT_EQ(kiv_one_coordinate_reads_as_written("KJFK1"), 0);
 }
 
 // The ambiguity rule on texts that read both ways: decimal degrees followed by more numbers, or

@@ -52,7 +52,7 @@ inline Outcome whole_position(const std::string& text)
 inline Outcome one_latitude(const std::string& text)
 {
     Outcome o;
-    o.accepted = kiv_one_coordinate_uses_every_number(text.c_str()) && __x_latstringtodouble(text.c_str(), &o.a);
+    o.accepted = kiv_one_coordinate_reads_as_written(text.c_str()) && __x_latstringtodouble(text.c_str(), &o.a);
     return o;
 }
 

@@ -168,7 +168,7 @@ static const WholePosition kBeyondTheDialogsLatitudes[] = {
 
 // Texts that are no whole position. The go-to dialog reads such a text in one field as it always has
 // (one coordinate) when that reading uses every number of it, and refuses it otherwise: no number is
-// ever dropped.
+// ever dropped. A text with no number at all is refused too (see kNoNumber).
 static const struct {
     const char* why;
     const char* text;   // UTF-8
@@ -182,7 +182,7 @@ static const struct {
     { "degrees alone", "60", false },
     { "two letters of one kind", "47 30 S N", false },
     { "signed numbers", "-47 -30", false },
-    { "no number", "abc", false },
+    { "no number", "abc", true },
     { "degrees, minutes and seconds with marks", "47*30'00\"", false },
     { "empty", "", false },
     { "a decimal comma beside a comma", "47,4647, 8,5492", true },
@@ -236,10 +236,10 @@ static const struct {
     { "ISO 6709 with a longitude of one digit", "+47.4647+8.5492/", true },
     { "ISO 6709 with minutes of 75", "+4775+00833/", true },
     { "ISO 6709 in another reference system", "+47.4647+008.5492+432CRSepsg4326/", true },
-    { "a lone geo:", "geo:", false },
+    { "a lone geo:", "geo:", true },
     { "a geo: URI with one coordinate", "geo:47.4647", false },
     { "a geo: URI in another reference system", "geo:47.4647,8.5492;crs=nad27", true },
-    { "a web map's link without a position", "https://www.openstreetmap.org/", false },
+    { "a web map's link without a position", "https://www.openstreetmap.org/", true },
     { "a web map's search by name", "https://www.google.com/maps/search/?api=1&query=Zurich+Airport", true },
     { "a web map's view of the world, zoom only", "https://www.openstreetmap.org/#map=3", true },
     { "a web map's route", "https://www.google.com/maps/dir/47.4647,8.5492/46.9480,7.4474/@47.2,8.0,9z", true },
@@ -256,8 +256,8 @@ static const struct {
     { "UTM with S, a hemisphere or a band, each a place", "32S 466026 3600000", false },
     { "UTM with easting and northing run together", "32N 4660265256905", false },
     { "GEOREF with an I, which no square has", "NIJC3227", true },
-    { "GEOREF's four letters alone, as an ICAO location indicator is written", "KJFK", false },
-    { "an ICAO location indicator", "EGLL", false },
+    { "GEOREF's four letters alone, as an ICAO location indicator is written", "KJFK", true },
+    { "an ICAO location indicator", "EGLL", true },
     { "degrees north, minutes and seconds, which no UTM easting is", "47N 30 15", false },
     { "a UTM easting below 100 km", "32N 66026 5256905", false },
     { "Apple Maps' address label beside no place", "https://maps.apple.com/?q=1%20Infinite%20Loop", true },
@@ -274,6 +274,33 @@ static const struct {
     { "GeoJSON of a line", "{\"type\":\"LineString\",\"coordinates\":[8.5492,47.4647]}", true },
     { "Apple Maps' pin without its place", "https://maps.apple.com/?q=Dropped%20Pin", true },
     { "a GIS point", "POINT(8.5492 47.4647)", true },
+};
+
+// A latitude or longitude field whose text holds no digit: the one-coordinate reading gives it as 0,
+// the equator or the prime meridian, and the go-to dialog refuses it, for it names no such place (a
+// mistake, or a place by its name). A blank field stays 0, and a text with a number is read as ever.
+static const struct {
+    const char* why;
+    const char* text;   // UTF-8
+    bool refused;
+} kNoNumber[] = {
+    { "an ICAO location indicator", "KJFK", true },
+    { "another, in small letters", "egll", true },
+    { "the four letters of a GEOREF square", "NKJC", true },
+    { "a hemisphere letter alone", "N", true },
+    { "another", "W", true },
+    { "a hemisphere letter between blanks", " S ", true },
+    { "a word", "north", true },
+    { "another", "unknown", true },
+    { "a town's name, a letter beyond ASCII in it", "Z\u00FCrich", true },
+    { "a sign alone", "-", true },
+    { "a decimal point alone", ".", true },
+    { "marks alone", "\u00B0'\"", true },
+    { "empty", "", false },
+    { "blanks", "   ", false },
+    { "one digit", "0", false },
+    { "a hemisphere letter and one digit", "N0", false },
+    { "a letter, a blank and one digit", "W 1", false },
 };
 
 // A text as a field holds it in the system's code page: UTF-8 characters of Latin-1 as their one
