@@ -129,14 +129,32 @@ static int op_save_flight(const char* title, const char* description)
     return ok ? 1 : 0;
 }
 
+std::string ansi_path(const std::filesystem::path& path)
+{
+    const std::wstring& wide = path.native();
+    const int n = WideCharToMultiByte(CP_ACP, 0, wide.c_str(), (int)wide.size(), NULL, 0, NULL, NULL);
+    std::string ansi(n, '\0');
+    WideCharToMultiByte(CP_ACP, 0, wide.c_str(), (int)wide.size(), ansi.data(), n, NULL, NULL);
+    return ansi;
+}
+
+std::filesystem::path path_from_ansi(const std::string& ansi)
+{
+    const int n = MultiByteToWideChar(CP_ACP, 0, ansi.c_str(), (int)ansi.size(), NULL, 0);
+    std::wstring wide(n, L'\0');
+    MultiByteToWideChar(CP_ACP, 0, ansi.c_str(), (int)ansi.size(), wide.data(), n);
+    return std::filesystem::path(wide);
+}
+
 void copy_folder(const std::string& from, const std::string& to)
 {
     namespace fs = std::filesystem;
-    CreateDirectoryA(to.c_str(), NULL);
-    for (const auto& e : fs::recursive_directory_iterator(from)) {
-        const std::string target = (fs::path(to) / fs::relative(e.path(), from)).string();
-        if (e.is_directory()) CreateDirectoryA(target.c_str(), NULL);
-        else CopyFileA(e.path().string().c_str(), target.c_str(), FALSE);
+    const fs::path source = path_from_ansi(from), target = path_from_ansi(to);
+    CreateDirectoryW(target.c_str(), NULL);
+    for (const auto& e : fs::recursive_directory_iterator(source)) {
+        const fs::path copy = target / fs::relative(e.path(), source);
+        if (e.is_directory()) CreateDirectoryW(copy.c_str(), NULL);
+        else CopyFileW(e.path().c_str(), copy.c_str(), FALSE);
     }
 }
 

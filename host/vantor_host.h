@@ -3,6 +3,7 @@
 #pragma once
 #include <windows.h>
 #include <stdint.h>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <set>
@@ -15,7 +16,16 @@ namespace vantor {
 
 typedef void (*HookProc)(uintptr_t code, uintptr_t param);
 
+// Paths as the host hands them to a module and to the system's A functions: in the system's ANSI code
+// page, as Vantor's own are. std::filesystem in this C++ library gives its narrow strings in UTF-8 on
+// Windows, and reads them in the C runtime's "C" locale, byte for character: an A function reads such
+// a path's letters beyond ASCII (C:\Users\Jürgen Müller) as others, and it leads nowhere. So a path
+// crosses between the two only through these.
+std::string ansi_path(const std::filesystem::path& path);
+std::filesystem::path path_from_ansi(const std::string& ansi);
+
 // Copies a folder and everything in it (the sample flights into a host directory), replacing files.
+// Both are ANSI paths.
 void copy_folder(const std::string& from, const std::string& to);
 
 // Whether the calls below fill the stack under them with a pattern first (on: the tests, so that a

@@ -126,7 +126,7 @@ static void print_folders(const fs::path& dir)
         std::sort(files.begin(), files.end());
         for (const auto& f : files) {
             char title[260], description[16], old[16];
-            const std::string file = f.string();
+            const std::string file = vantor::ansi_path(f);
             GetPrivateProfileStringA("Main", "Title", "", title, sizeof title, file.c_str());
             GetPrivateProfileStringA("Main", "Description", "", description, sizeof description, file.c_str());
             GetPrivateProfileStringA("Main", "OldDescription", "", old, sizeof old, file.c_str());
@@ -360,21 +360,26 @@ static void go_to_positions(vantor::Host& host)
 }
 
 // vantor.exe [--host DIR] [module]: the whole session, in the host directory DIR (this program's
-// folder when none is given).
+// folder when none is given). The arguments come in the system's ANSI code page, and the host hands
+// the module its directory in it, as Vantor does; what this program prints is UTF-8, for the terminal
+// of the system it runs on.
 int main(int argc, char** argv)
 {
     setvbuf(stdout, NULL, _IONBF, 0);
     const bool standin_controls = vantor::use_standin_text_controls();
-    char exe[MAX_PATH];
-    GetModuleFileNameA(NULL, exe, MAX_PATH);
+    wchar_t exe[MAX_PATH];
+    GetModuleFileNameW(NULL, exe, MAX_PATH);
     fs::path dir = fs::path(exe).parent_path();
     fs::path dll;
     for (int i = 1; i < argc; ++i) {
-        if (strcmp(argv[i], "--host") == 0 && i + 1 < argc) dir = argv[++i];
-        else dll = argv[i];
+        if (strcmp(argv[i], "--host") == 0 && i + 1 < argc) dir = vantor::path_from_ansi(argv[++i]);
+        else dll = vantor::path_from_ansi(argv[i]);
     }
     if (dll.empty()) dll = dir / "MODULES" / "Kiv_Weather.dll";
-    SetCurrentDirectoryA(dir.string().c_str());
+    if (!SetCurrentDirectoryW(dir.c_str())) {
+        printf("The host directory %s cannot be entered (error %lu).\n", dir.string().c_str(), GetLastError());
+        return 1;
+    }
     const int bits = (int)sizeof(void*) * 8;
 
     printf("Vantor stand-in host 7.50.0.0 (%d-bit)\n  host directory %s\n  module %s\n", bits, dir.string().c_str(),
@@ -396,7 +401,7 @@ int main(int argc, char** argv)
     printf("\n");
     auto before = snapshot(dir);
 
-    vantor::Host host(dir.string());
+    vantor::Host host(vantor::ansi_path(dir));
     // The account leaves out the many menu-state calls, mode queries, flight-file reads and value texts;
     // the menu tree, the flight list and the dialogs' fields show their effect.
     host.on_record = [](const vantor::Call& c) {
@@ -408,7 +413,7 @@ int main(int argc, char** argv)
     };
 
     printf("Loading the module (its entry point checks the host's version first)\n");
-    if (!host.load(dll.string())) {
+    if (!host.load(vantor::ansi_path(dll))) {
         printf("The module refused to load (error %lu).\n", host.load_error());
         return 1;
     }

@@ -255,9 +255,10 @@ TEST_F(Hard, EveryAllocationFailsInTurnAndNothingIsLost)
     auto fresh = [&](const std::string& name) {
         if (host) host.reset();
         dir = base + "\\" + name;
-        fs::create_directories(dir + "\\MODULES");
-        fs::copy_file(exe_directory() + "\\Kiv_Weather.dll", dir + "\\MODULES\\Kiv_Weather.dll", fs::copy_options::overwrite_existing);
         dll = dir + "\\MODULES\\Kiv_Weather.dll";
+        fs::create_directories(vantor::path_from_ansi(dir + "\\MODULES"));
+        fs::copy_file(vantor::path_from_ansi(exe_directory() + "\\Kiv_Weather.dll"), vantor::path_from_ansi(dll),
+                      fs::copy_options::overwrite_existing);
         SetCurrentDirectoryA(dir.c_str());
         write_config(config);
         install_flights();
@@ -294,12 +295,13 @@ TEST_F(Hard, EveryAllocationFailsInTurnAndNothingIsLost)
         EXPECT_EQ(profile(config_path(), "Main", "SequentialAircraftDisplay"), "1") << what;
         EXPECT_EQ(profile(config_path(), "Main", "LoadZavuz"), "1") << what;
         // Flights: every file there, every default situation's description kept (moved or not).
-        for (const auto& e : fs::recursive_directory_iterator(exe_directory() + "\\flights")) {
+        const fs::path flights = vantor::path_from_ansi(exe_directory() + "\\flights");
+        for (const auto& e : fs::recursive_directory_iterator(flights)) {
             if (!e.is_regular_file()) continue;
-            const std::string relative = fs::relative(e.path(), exe_directory() + "\\flights").string();
+            const std::string relative = vantor::ansi_path(fs::relative(e.path(), flights));
             const std::string here = dir + "\\" + relative;
-            ASSERT_TRUE(fs::exists(here)) << what << ": " << relative << " lost";
-            const std::string original = profile(e.path().string(), "Main", "Description");
+            ASSERT_NE(GetFileAttributesA(here.c_str()), INVALID_FILE_ATTRIBUTES) << what << ": " << relative << " lost";
+            const std::string original = profile(vantor::ansi_path(e.path()), "Main", "Description");
             const std::string now = profile(here, "Main", "Description"), moved = profile(here, "Main", "OldDescription");
             EXPECT_TRUE(now == original || moved == original) << what << ": description of " << relative << " lost";
         }

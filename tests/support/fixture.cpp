@@ -7,9 +7,9 @@ namespace fs = std::filesystem;
 
 std::string exe_directory()
 {
-    char path[MAX_PATH];
-    GetModuleFileNameA(NULL, path, MAX_PATH);
-    return fs::path(path).parent_path().string();
+    wchar_t path[MAX_PATH];
+    GetModuleFileNameW(NULL, path, MAX_PATH);
+    return vantor::ansi_path(fs::path(path).parent_path());
 }
 
 std::string read_file(const std::string& path)
@@ -32,19 +32,23 @@ void ModuleTest::SetUp()
     std::string name = std::string(info->test_suite_name()) + "." + info->name();
     for (char& c : name)
         if (c == '/' || c == '\\' || c == ':') c = '_';
-    fs::path root = fs::path(exe_directory()) / "runs" / name;
+    const fs::path runs = vantor::path_from_ansi(exe_directory()) / "runs" / name;
     // A run before may have left read-only files behind.
     std::error_code ec;
-    for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
-        SetFileAttributesA(it->path().string().c_str(), FILE_ATTRIBUTE_NORMAL);
+    for (auto it = fs::recursive_directory_iterator(runs, ec); !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
+        SetFileAttributesW(it->path().c_str(), FILE_ATTRIBUTE_NORMAL);
     ec.clear();
-    fs::remove_all(root, ec);
-    ASSERT_FALSE(ec) << "cannot empty " << root.string() << ": " << ec.message();
+    fs::remove_all(runs, ec);
+    ASSERT_FALSE(ec) << "cannot empty " << runs.string() << ": " << ec.message();
+    const fs::path root = host_folder.empty() ? runs : runs / host_folder;
     fs::create_directories(root / "MODULES");
-    dir = root.string();
-    dll = (root / "MODULES" / "Kiv_Weather.dll").string();
-    fs::copy_file(fs::path(exe_directory()) / "Kiv_Weather.dll", dll, fs::copy_options::overwrite_existing);
-    SetCurrentDirectoryA(dir.c_str());
+    dir = vantor::ansi_path(root);
+    dll = vantor::ansi_path(root / "MODULES" / "Kiv_Weather.dll");
+    ASSERT_EQ(vantor::path_from_ansi(dir), root) << "the host directory " << root.string() << " has letters the system's code page "
+                                                 << GetACP() << " does not hold";
+    fs::copy_file(vantor::path_from_ansi(exe_directory()) / "Kiv_Weather.dll", root / "MODULES" / "Kiv_Weather.dll",
+                  fs::copy_options::overwrite_existing);
+    ASSERT_TRUE(SetCurrentDirectoryA(dir.c_str())) << "error " << GetLastError();
     intercept::reset();
     host = std::make_unique<vantor::Host>(dir);
 }

@@ -51,7 +51,10 @@ protected:
     // Names of the journal's calls, in order, from index `from`.
     std::vector<std::string> call_names(size_t from = 0) const;
 
-    std::string dir;                        // host directory and working directory
+    // The host directory's path below the test's own folder (runs\<Suite.Test>), as the test's
+    // constructor sets it: none by default.
+    std::wstring host_folder;
+    std::string dir;                        // host directory and working directory, in the ANSI code page
     std::string dll;                        // the module copy this test loads
     std::unique_ptr<vantor::Host> host;
     bool started = false;
