@@ -162,6 +162,13 @@ add_test(NAME runner.a_program_wine_cannot_start_is_started_once_more_and_named
          COMMAND ${KIV_PYTHON} ${CMAKE_SOURCE_DIR}/tests/wine_start_test.py ${KIV_TREE_NAME} ${BIN})
 set_tests_properties(runner.a_program_wine_cannot_start_is_started_once_more_and_named PROPERTIES TIMEOUT 1200)
 
+# vantor.exe, the stand-in host as a program, runs its session in a host folder named with letters
+# beyond ASCII, blanks, brackets, ';' and '&'.
+add_test(NAME host.vantor_runs_a_pilots_session_in_a_folder_named_beyond_ascii
+         COMMAND ${KIV_PYTHON} ${CMAKE_SOURCE_DIR}/tests/vantor_program_test.py ${KIV_TREE_NAME} ${BIN})
+set_tests_properties(host.vantor_runs_a_pilots_session_in_a_folder_named_beyond_ascii PROPERTIES
+    TIMEOUT 3600 RESOURCE_LOCK desktop)
+
 # Programs whose version resources decide whether the module agrees to load beside them.
 set(GATE_VERSIONS "7,50,0,0" "7,50,12,3" "7,49,0,0" "7,51,0,0" "8,50,0,0" "none")
 foreach(v ${GATE_VERSIONS})

@@ -23,12 +23,13 @@ i686-w64-mingw32-objdump -p "$dll32" | awk '/DLL Name:/ {print "    " $3}'
 echo
 
 # One run of vantor.exe from a build tree, in that tree's Wine session, on a fresh host directory:
-# the stand-in host's sample flights and the tree's module in its MODULES folder.
+# the stand-in host's sample flights and the tree's module in its MODULES folder. Its path is named as
+# pilots' systems name theirs, with letters beyond ASCII, blanks, brackets, ';' and '&'.
 host() {
   local preset=$1
   shift
-  local bin="$top/build/$preset/bin" here="$top/build/$preset/demo-host"
-  rm -rf "$here"
+  local bin="$top/build/$preset/bin" here="$top/build/$preset/demo-host/Jürgen Müller/Spiele (alt)/Café; Weiß & Co/Vantor"
+  rm -rf "$top/build/$preset/demo-host"
   mkdir -p "$here/MODULES"
   cp -r "$bin/flights/." "$here/"
   cp "$bin/Kiv_Weather.dll" "$here/MODULES/"

@@ -7,6 +7,10 @@ export WINEPREFIX="$KIV_WINE_ROOT/wineprefix"
 export WINEDEBUG=-all
 export WINEARCH=win64
 export WINEDLLOVERRIDES="mscoree,mshtml="
+# Wine takes the Unix side's character set for file names and command lines from the locale, and the
+# Windows code pages from it: in UTF-8, with the ANSI code page 1252, wherever the run starts (a
+# POSIX locale would turn every letter beyond ASCII of a path or an argument into another).
+export LC_ALL=C.UTF-8
 WINE=/usr/lib/wine/wine64
 export WINESERVER=/usr/lib/wine/wineserver64
 [ -x "$WINE" ] || WINE=$(command -v wine64 || command -v wine)
