@@ -1,8 +1,12 @@
 # Native build of the platform-free code under AddressSanitizer and UndefinedBehaviorSanitizer.
 enable_testing()
-set(SANITIZE -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
-add_compile_options(${SANITIZE} -fsanitize=fuzzer-no-link -Wall -Wextra)
-add_link_options(${SANITIZE})
+# (The coverage tree of the planted faults' runner is built by GCC for gcov, without them.)
+if(NOT KIV_COVERAGE)
+    set(SANITIZE -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+    add_compile_options(${SANITIZE} -fsanitize=fuzzer-no-link)
+    add_link_options(${SANITIZE})
+endif()
+add_compile_options(-Wall -Wextra)
 set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
 add_subdirectory(${GOOGLETEST_SOURCE} googletest EXCLUDE_FROM_ALL)
@@ -25,10 +29,16 @@ gtest_discover_tests(native_tests DISCOVERY_MODE PRE_TEST
 
 # Fuzz targets. `make test` runs each briefly on its committed seeds (new inputs go to the build
 # folder); scripts/fuzz.sh runs them for as long as asked.
+# In the coverage tree each target reads its seeds once (tests/fuzz/replay_main.cpp): what the
+# fuzzer starts from is what the runner learns it covers.
 foreach(target coordinates stored_position whole_position numbers)
-    add_executable(fuzz_${target} tests/fuzz/fuzz_${target}.cpp)
-    target_compile_options(fuzz_${target} PRIVATE -fsanitize=fuzzer)
-    target_link_options(fuzz_${target} PRIVATE -fsanitize=fuzzer)
+    if(KIV_COVERAGE)
+        add_executable(fuzz_${target} tests/fuzz/fuzz_${target}.cpp tests/fuzz/replay_main.cpp)
+    else()
+        add_executable(fuzz_${target} tests/fuzz/fuzz_${target}.cpp)
+        target_compile_options(fuzz_${target} PRIVATE -fsanitize=fuzzer)
+        target_link_options(fuzz_${target} PRIVATE -fsanitize=fuzzer)
+    endif()
     target_link_libraries(fuzz_${target} PRIVATE kiv_portable)
     file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz/${target})
     add_test(NAME fuzz.${target}

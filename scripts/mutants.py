@@ -1,29 +1,45 @@
 #!/usr/bin/env python3
 """Plants faults one at a time in the lines a change touches and reports which ones no test notices.
 
-    scripts/mutants.py [--base COMMIT] [--files PATH...] [--sample N] [--seed S]
+    scripts/mutants.py [--base COMMIT] [--files PATH...] [--every N] [--sample N] [--seed S]
 
-Which lines: those changed since --base (default HEAD~1; the working tree against that commit), or
-every line of --files (files or folders), in the module's sources and in scripts/ (the folders of
-TABLE below). Each line gets at most one fault, picked from the operators that apply to it by the
-seed; --sample N keeps N of them, picked by the same seed. The report states the seed, so a run can
-be repeated with --seed.
+Which lines: those changed since --base (default HEAD~1; the working tree against that commit, files
+git does not track yet included), or every line of --files (files or folders), in the module's
+sources, the stand-in host's checks and scripts/ (the folders of TABLE below). Each line gets at most
+one fault, picked from the operators that apply to it by the seed; --every N keeps one line of each N
+of a file's lines that take one (the sweep's density), --sample N keeps N faults, picked by the same
+seed. The report states the seed, so a run can be repeated with --seed.
 
-For each fault: the file is planted; the trees that compile the line are built (a fault that does not
-compile is dropped, and said so); the tests that cover its folder run, the narrow ones first and the
-broad suites last, until one fails; the file is restored. A failing test kills the fault only if it
-passes again on the restored tree; otherwise it is named flaky, the fault counts as survived, and
-the test is left out of the rest of the run. Before a file is planted, its original goes to
-build/mutants/original and a marker to build/mutants/planted.json: a run that was interrupted for
-good (killed, the machine stopped) is restored by the next run before anything else.
+Which tests a fault runs: those that execute its line. The native and 64-bit trees each have a twin
+built for gcov (build/<tree>-coverage); every test of the twin runs alone once, and gcov's counts tell
+which lines it executed. The map is kept in build/mutants/coverage and measured again when the
+sources have changed. A fault then runs, native tests first, each tree's tests that execute its line,
+the quickest first (by ctest's record of their times), until one fails; a line that compiles to no
+code of its own (data, a declaration) runs the tests that run any code of its file. A line that no
+test of the trees that compile it executes survives without a build. What no coverage is measured of
+(scripts, the 32-bit tree's own lines, `#if defined(__i386__)`) runs the steps of TABLE.
 
-Says a line as each fault ends and while a step runs long, and writes build/mutants/report.md. Exits 0
-whatever it finds: it is a report, not a gate (a fault of its own, such as a missing tree, is not 0).
+For each fault: the file is planted; the programs of the chosen tests are built (a fault that does not
+compile is dropped, and said so); the tests run in one Wine session per tree for the whole run; the
+file is restored. A failing test kills the fault only if it passes on the trees built from the
+restored sources: at the end, each test that killed a fault runs once more there, alone; one that
+fails again is named flaky and its kills count as survived. Before a file is planted, its original
+goes to build/mutants/original and a marker to build/mutants/planted.json: a run that was interrupted
+for good (killed, the machine stopped) is restored by the next run before anything else.
+
+The ledger, docs/mutants.md, lists the faults that no input can tell apart from the code as it is,
+each with its reason: such a fault is not planted and counts as equivalent; an entry whose line is no
+longer in its file, or no longer takes that fault, is reported as stale.
+
+Says a line as each fault ends and while a step runs long, and writes build/mutants/report.md (each
+fault with how it was found and how long it took, counts per folder). Exits 0 whatever it finds: it
+is a report, not a gate (a fault of its own, such as a missing tree, is not 0).
 
 --top and --table serve its own tests: another project folder (with build/<tree> folders built by
 CMake and Ninja) and a JSON table in TABLE's form.
 """
 import argparse
+import hashlib
 import json
 import os
 import random
@@ -39,11 +55,13 @@ import xml.etree.ElementTree as ET
 
 SCRIPTS = os.path.dirname(os.path.abspath(__file__))
 
-# Which tests cover which files: the longest matching path prefix wins. Each step is a tree and a
-# ctest name pattern; the steps run in order, the narrow ones first and the broad suites last. In the
-# 32-bit tree the programs run whole (one process each, as in the emulated machine), so its patterns
-# name programs. A tree's steps run only for a line that tree compiles (for scripts, always); the
-# 32-bit tree's only for what the 64-bit tree does not compile (the deliverable's own code).
+# Which files take faults, and the tests of what no coverage is measured of: the longest matching path
+# prefix wins. Each step is a tree and a ctest name pattern; the steps run in order, the narrow ones
+# first and the broad suites last. In the 32-bit tree the programs run whole (one process each, as in
+# the emulated machine), so its patterns name programs. A tree's steps run only for a line that tree
+# compiles (for scripts, always); the 32-bit tree's only for what the 64-bit tree does not compile
+# (the deliverable's own code). The native and 64-bit trees' steps stand in for their coverage only
+# where it cannot tell (a line of data in a file none of whose code any test runs).
 BROAD_X64 = r"^(States/HostStateTest|Hard|EachDialog/Reentry|Inputs/Damaged)\."
 BROAD_X86 = r"^(deliverable_tests|deliverable\.exports_and_imports|release\.zip|host_state_tests|hard_tests)$"
 TABLE = {
@@ -95,6 +113,12 @@ TABLE = {
         ["windows-x86", r"^about_tests$"],
         ["windows-x64", BROAD_X64],
         ["windows-x86", BROAD_X86],
+    ],
+    # The stand-in host's checks that every test relies on: the FPU watch, the journal of unexpected
+    # calls, the stack balance (in 32-bit code).
+    "host/vantor_host.cpp": [
+        ["windows-x64", r"^(StandinHost|Frame)\."],
+        ["windows-x86", r"^(deliverable_tests|frame_tests)$"],
     ],
     # The run's own machinery. Every Windows test goes through scripts/wine-run and Wine's session.
     "scripts/": [
@@ -480,6 +504,169 @@ def i386_only_lines(text):
 
 # ---- The run ------------------------------------------------------------------------------------------
 
+# ---- The ledger of equivalent faults ------------------------------------------------------------------
+# docs/mutants.md holds, in a table, each fault that no input can tell apart from the code as it is: its
+# file, the line's text, the line with the fault, and why. The runner plants none of them, and reports
+# an entry whose line is no longer in its file (or no longer takes that fault) as stale.
+
+LEDGER = os.path.join("docs", "mutants.md")
+LEDGER_ROW = re.compile(r"^\|\s*([^|`\s][^|]*?)\s*\|\s*``\s(.*?)\s``\s*\|\s*``\s(.*?)\s``\s*\|\s*(.*?)\s*\|\s*$")
+
+
+def unescape(text):
+    return text.replace("\\|", "|")
+
+
+def read_ledger(top):
+    """The ledger's entries: [{"path", "before", "after", "why", "row"}], the lines compared stripped."""
+    path = os.path.join(top, LEDGER)
+    if not os.path.exists(path):
+        return []
+    entries = []
+    with open(path, encoding="utf-8") as f:
+        for number, line in enumerate(f, start=1):
+            m = LEDGER_ROW.match(line.replace("\\|", "\x00"))
+            if not m:
+                continue
+            file, before, after, why = (g.replace("\x00", "|") for g in m.groups())
+            if file in ("File", "---"):
+                continue
+            after = "" if after == "(the line removed)" else after
+            entries.append({"path": file.strip(), "before": before.strip(), "after": after.strip(), "why": why.strip(),
+                            "row": number})
+    return entries
+
+
+def ledger_key(path, before, after):
+    return path, before.strip(), after.strip()
+
+
+def stale_entries(top, entries):
+    """Entries whose line is no longer in their file, or no longer takes their fault; with the reason."""
+    stale = []
+    texts = {}
+    for entry in entries:
+        path = entry["path"]
+        if path not in texts:
+            full = os.path.join(top, path)
+            language = language_of(full) if os.path.isfile(full) else None
+            texts[path] = None
+            if language:
+                with open(full, newline="") as f:
+                    text = f.read()
+                texts[path] = (text.split("\n"), faults_of_text(language, text))
+        if texts[path] is None:
+            stale.append((entry, "its file is gone"))
+            continue
+        lines, faults = texts[path]
+        numbers = [n for n, line in enumerate(lines, start=1) if line.strip() == entry["before"]]
+        if not numbers:
+            stale.append((entry, "its line is no longer in the file"))
+        elif not any(after.strip() == entry["after"] for n in numbers for _, after in faults.get(n, [])):
+            stale.append((entry, "its line no longer takes that fault"))
+    return stale
+
+
+# ---- Coverage: which test executes which line ---------------------------------------------------------
+# Each tree whose coverage is measured has a twin built for gcov (build/<tree>-coverage, from the preset
+# of that name): every test of the twin runs alone, and gcov's counts after it tell which lines it
+# executed. The map is kept in build/mutants/coverage/<tree>.json with a fingerprint of the sources,
+# and measured again when they change.
+
+COVERED_TREES = ("native", "windows-x64")
+FINGERPRINT_SKIPPED = ("build", ".git", "docs", "node_modules")
+
+
+def sources_fingerprint(top):
+    digest = hashlib.sha256()
+    for folder, dirs, files in os.walk(top):
+        dirs[:] = sorted(d for d in dirs if not (folder == top and d in FINGERPRINT_SKIPPED))
+        for name in sorted(files):
+            if name.endswith((".md", ".log")):
+                continue
+            path = os.path.join(folder, name)
+            digest.update(os.path.relpath(path, top).encode() + b"\0")
+            try:
+                with open(path, "rb") as f:
+                    digest.update(hashlib.sha256(f.read()).digest())
+            except OSError:
+                pass
+    return digest.hexdigest()
+
+
+def gcov_for(tree_folder):
+    """The gcov of the compiler that built a tree (x86_64-w64-mingw32-gcov-posix for the mingw-w64 g++)."""
+    compiler = ""
+    try:
+        with open(os.path.join(tree_folder, "CMakeCache.txt")) as f:
+            for line in f:
+                if line.startswith("CMAKE_CXX_COMPILER:"):
+                    compiler = os.path.basename(line.split("=", 1)[1].strip())
+    except OSError:
+        pass
+    candidate = compiler.replace("g++", "gcov") if "g++" in compiler else "gcov"
+    return candidate if shutil.which(candidate) else "gcov"
+
+
+def executed_lines(gcov, tree_folder, top):
+    """{path relative to top: (executed lines, executable lines)} from the .gcda files in a tree."""
+    data = []
+    for folder, _, files in os.walk(tree_folder):
+        data += [os.path.join(folder, f) for f in files if f.endswith(".gcda")]
+    found = {}
+    for start in range(0, len(data), 200):
+        done = subprocess.run([gcov, "--json-format", "--stdout"] + data[start:start + 200], cwd=tree_folder,
+                              capture_output=True, text=True)
+        for line in done.stdout.splitlines():
+            try:
+                report = json.loads(line)
+            except ValueError:
+                continue
+            cwd = report.get("current_working_directory", tree_folder)
+            for file in report.get("files", []):
+                path = os.path.normpath(os.path.join(cwd, file["file"]))
+                if not path.startswith(top + os.sep):
+                    continue
+                executed, executable = found.setdefault(os.path.relpath(path, top), (set(), set()))
+                for row in file.get("lines", []):
+                    executable.add(row["line_number"])
+                    if row["count"] > 0:
+                        executed.add(row["line_number"])
+    return found
+
+
+class Coverage:
+    """A tree's coverage map: its tests (in the real tree's names) with their times, and for each line
+    of each source the tests that execute it."""
+
+    def __init__(self, tree, tests, lines, executable):
+        self.tree = tree
+        self.tests = tests            # {name: {"seconds": s, "passed": bool}}
+        self.lines = lines            # {path: {line: [names]}}
+        self.executable = executable  # {path: set of lines}
+
+    def executing(self, path, number):
+        return list(self.lines.get(path, {}).get(number, []))
+
+    def executing_file(self, path):
+        names = set()
+        for tests in self.lines.get(path, {}).values():
+            names.update(tests)
+        return sorted(names)
+
+    def to_json(self, fingerprint):
+        return {"fingerprint": fingerprint, "tests": self.tests,
+                "lines": {p: {str(n): t for n, t in lines.items()} for p, lines in self.lines.items()},
+                "executable": {p: sorted(lines) for p, lines in self.executable.items()}}
+
+    @classmethod
+    def from_json(cls, tree, data):
+        return cls(tree, data["tests"], {p: {int(n): t for n, t in lines.items()} for p, lines in data["lines"].items()},
+                   {p: set(lines) for p, lines in data["executable"].items()})
+
+
+# ---- The run ------------------------------------------------------------------------------------------
+
 class Runner:
     def __init__(self, top, table, out=sys.stdout):
         self.top = top
@@ -491,6 +678,12 @@ class Runner:
         self.built_for = {}
         self.members = {}
         self.where32 = None
+        self.coverage = {}
+        self.sessions = set()
+        self.fingerprint = None
+        self.time_scale = "1"
+        self.costs = {}
+        self.listings = {}
 
     def say(self, text):
         print(text, file=self.out, flush=True)
@@ -524,7 +717,7 @@ class Runner:
         return planted["path"]
 
     # Long steps say that they still run.
-    def step(self, what, command, log, env=None):
+    def step(self, what, command, log, env=None, cwd=None):
         started = time.monotonic()
         done = threading.Event()
 
@@ -538,13 +731,18 @@ class Runner:
                 f.write(f"\n$ {' '.join(shlex.quote(c) for c in command)}\n")
                 f.flush()
                 code = subprocess.call(command, stdout=f, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL,
-                                       cwd=self.top, env=env)
+                                       cwd=cwd or self.top, env=env)
         finally:
             done.set()
         return code
 
     def tree_folder(self, tree):
         return os.path.join(self.top, "build", tree)
+
+    def env(self, tree):
+        env = dict(os.environ, KIV_TREE=self.tree_folder(tree))
+        env.setdefault("KIV_TIME_SCALE", self.time_scale)
+        return env
 
     def compiled_by(self, tree):
         """The sources and headers a tree compiles, relative to the top (from Ninja's records)."""
@@ -562,14 +760,153 @@ class Runner:
         self.members[tree] = found
         return found
 
-    def steps_for(self, path, number, text):
+    # ---- Wine: one session per Windows tree for the whole run, stopped at its end ----
+    def wine(self, tree, log, stop=False):
+        if tree == "native" or (stop and tree not in self.sessions) or (not stop and tree in self.sessions):
+            return True
+        script = os.path.join(SCRIPTS, "wine-env.sh")
+        command = ["bash", "-c", f'. "{script}" && ' + ("kiv_wine_stop" if stop else "kiv_wine_start")]
+        env = dict(self.env(tree), KIV_PRESET=tree)
+        env.pop("KIV_WINE_ROOT", None)
+        code = self.step(f"{'stopping' if stop else 'starting'} Wine for {tree}", command, log, env)
+        if stop:
+            self.sessions.discard(tree)
+        elif code == 0:
+            self.sessions.add(tree)
+        return code == 0
+
+    def stop_wine(self, log):
+        for tree in sorted(self.sessions):
+            self.wine(tree, log, stop=True)
+
+    # ---- The coverage maps ----
+    def coverage_of(self, tree, log):
+        """The tree's coverage map, measured when the sources changed since the one kept; None when
+        the tree has no coverage twin."""
+        if tree in self.coverage:
+            return self.coverage[tree]
+        self.coverage[tree] = None
+        twin = tree + "-coverage"
+        folder = self.tree_folder(twin)
+        if not os.path.exists(os.path.join(self.tree_folder(tree), "build.ninja")):
+            return None
+        if not os.path.exists(os.path.join(folder, "build.ninja")) and not self.has_preset(twin):
+            return None
+        if self.fingerprint is None:
+            self.fingerprint = sources_fingerprint(self.top)
+        kept = os.path.join(self.folder, "coverage", tree + ".json")
+        try:
+            with open(kept) as f:
+                data = json.load(f)
+            if data.get("fingerprint") == self.fingerprint:
+                self.coverage[tree] = Coverage.from_json(tree, data)
+                self.say(f"coverage of {tree}: as measured before ({len(data['tests'])} tests; the sources are unchanged)")
+                return self.coverage[tree]
+        except (OSError, ValueError, KeyError):
+            pass
+        measured = self.measure(tree, twin, log)
+        if measured is not None:
+            os.makedirs(os.path.dirname(kept), exist_ok=True)
+            with open(kept + ".new", "w") as f:
+                json.dump(measured.to_json(self.fingerprint), f)
+            os.replace(kept + ".new", kept)
+        self.coverage[tree] = measured
+        return measured
+
+    def has_preset(self, name):
+        try:
+            with open(os.path.join(self.top, "CMakePresets.json")) as f:
+                return any(p.get("name") == name for p in json.load(f).get("configurePresets", []))
+        except (OSError, ValueError):
+            return False
+
+    def listed_tests(self, folder, env):
+        done = subprocess.run(["ctest", "--test-dir", folder, "--show-only=json-v1"], capture_output=True, text=True,
+                              env=env, stdin=subprocess.DEVNULL)
+        try:
+            return json.loads(done.stdout).get("tests", [])
+        except ValueError:
+            return []
+
+    def measure(self, tree, twin, log):
+        folder = self.tree_folder(twin)
+        began = time.monotonic()
+        self.say(f"coverage of {tree}: the sources changed since it was measured; measuring it on {twin}")
+        if not os.path.exists(os.path.join(folder, "build.ninja")):
+            if self.step(f"configuring {twin}", ["cmake", "--preset", twin], log) != 0:
+                self.say(f"coverage of {tree}: {twin} cannot be configured (see {os.path.relpath(log, self.top)})")
+                return None
+        if self.step(f"building {twin}", ["cmake", "--build", folder], log) != 0:
+            self.say(f"coverage of {tree}: {twin} does not build (see {os.path.relpath(log, self.top)})")
+            return None
+        if not self.wine(tree, log):
+            return None
+        env = dict(self.env(tree), KIV_TREE=folder)
+        tests = [t["name"] for t in self.listed_tests(folder, env)]
+        gcov = gcov_for(folder)
+        measured_tests, lines, executable = {}, {}, {}
+        last_said = time.monotonic()
+        for index, name in enumerate(tests, start=1):
+            for root, _, files in os.walk(folder):
+                for file in files:
+                    if file.endswith(".gcda"):
+                        os.remove(os.path.join(root, file))
+            started = time.monotonic()
+            code = subprocess.call(["ctest", "--test-dir", folder, "-R", "^" + re.escape(name) + "$"],
+                                   stdout=open(log, "a"), stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL,
+                                   env=env)
+            measured_tests[name] = {"seconds": round(time.monotonic() - started, 2), "passed": code == 0}
+            for path, (ran, can) in executed_lines(gcov, folder, self.top).items():
+                executable.setdefault(path, set()).update(can)
+                for number in ran:
+                    lines.setdefault(path, {}).setdefault(number, []).append(name)
+            if time.monotonic() - last_said >= 30:
+                self.say(f"  ... coverage of {tree}: {index} of {len(tests)} tests ({int(time.monotonic() - began)} s)")
+                last_said = time.monotonic()
+        failing = [n for n, t in measured_tests.items() if not t["passed"]]
+        self.say(f"coverage of {tree}: {len(tests)} tests measured in {time.monotonic() - began:.0f} s"
+                 + (f"; failing on {twin}: {', '.join(failing)}" if failing else ""))
+        return Coverage(tree, measured_tests, lines, executable)
+
+    # ---- What a fault runs ----
+    def cost(self, tree, name):
+        """How long a test takes in the tree itself, from ctest's own record of earlier runs, or else
+        from the coverage twin."""
+        if tree not in self.costs:
+            self.costs[tree] = {}
+            try:
+                with open(os.path.join(self.tree_folder(tree), "Testing", "Temporary", "CTestCostData.txt")) as f:
+                    for line in f:
+                        words = line.split()
+                        if len(words) == 3:
+                            self.costs[tree][words[0]] = float(words[2])
+            except (OSError, ValueError):
+                pass
+        if name in self.costs[tree]:
+            return self.costs[tree][name]
+        cov = self.coverage.get(tree)
+        return cov.tests.get(name, {}).get("seconds", 60) if cov else 60
+
+    def table_steps(self, path):
         key = max((k for k in self.table if path.startswith(k)), key=len)
-        steps = self.table[key]
-        if key.startswith("scripts/") or path.startswith("scripts/"):
-            return list(steps)
+        return [list(s) for s in self.table[key]]
+
+    def steps_for(self, path, number, text, log):
+        """What the fault runs, in order: [(tree, how, tests or a ctest pattern)], each tree's tests by
+        coverage where it is measured and by the table where not; or a reason to run nothing."""
+        if not path.endswith((".cpp", ".h", ".c", ".hpp")):
+            # Scripts: no coverage is measured of them.
+            return [(tree, "table", pattern) for tree, pattern in self.table_steps(path)], None
         only32, never32 = i386_only_lines(text)
-        chosen = []
-        for tree, pattern in steps:
+        table = self.table_steps(path)
+        steps = []
+        unexecuted = []     # the trees that compile the line and measured that none of their tests runs it
+        measured_all = True
+        trees = []
+        for tree, _ in table:
+            if tree not in trees:
+                trees.append(tree)
+        for tree in trees:
             compiles = path in self.compiled_by(tree)
             if tree == "windows-x86":
                 # The 32-bit tree for what only the deliverable compiles.
@@ -577,15 +914,68 @@ class Runner:
                     continue
                 if number not in only32 and path in self.compiled_by("windows-x64"):
                     continue
-            elif not compiles or number in only32:
+                steps += [(tree, "table", pattern) for t, pattern in table if t == tree]
+                measured_all = False
                 continue
-            chosen.append([tree, pattern])
-        return chosen
+            if not compiles or number in only32:
+                continue
+            cov = self.coverage_of(tree, log) if tree in COVERED_TREES else None
+            if cov is None:
+                steps += [(tree, "table", pattern) for t, pattern in table if t == tree]
+                measured_all = False
+                continue
+            if number in cov.executable.get(path, ()):
+                tests = cov.executing(path, number)
+                how = "executing the line"
+                if not tests:
+                    unexecuted.append(tree)
+                    continue
+            else:
+                # Data and declarations have no count of their own: the tests that run the file's code.
+                tests = cov.executing_file(path)
+                how = "running the file's code"
+                if not tests:
+                    steps += [(tree, "table", pattern) for t, pattern in table if t == tree]
+                    measured_all = False
+                    continue
+            tests = sorted(tests, key=lambda name: (self.cost(tree, name), name))
+            steps.append((tree, how, tests))
+        if not steps:
+            if unexecuted and measured_all:
+                return [], "no test " + " or ".join(f"of the {t} tree" for t in unexecuted) + " executes it"
+            return [], "no test in the table covers it"
+        return steps, None
 
-    def run_tests(self, tree, pattern, log, single=None):
-        """Runs a step's tests; returns (passed, the failing test's name or None)."""
-        env = dict(os.environ, KIV_TREE=self.tree_folder(tree))
-        env.setdefault("KIV_TIME_SCALE", self.time_scale)
+    def targets(self, tree, tests):
+        """The build targets a tree's tests need (their programs); None for the whole tree."""
+        if tree not in self.listings:
+            self.listings[tree] = {t["name"]: t for t in self.listed_tests(self.tree_folder(tree), self.env(tree))}
+        listed = self.listings[tree]
+        targets = set()
+        for name in tests:
+            command = listed.get(name, {}).get("command", [])
+            programs = [os.path.basename(word) for word in command
+                        if os.path.isabs(word) and word.startswith(self.tree_folder(tree) + os.sep) and os.path.isfile(word)]
+            if not programs:
+                return None
+            targets.add(re.sub(r"\.exe$", "", programs[0]))
+        return sorted(targets)
+
+    def build(self, tree, log, targets=None):
+        command = ["cmake", "--build", self.tree_folder(tree)]
+        if targets:
+            command += ["--target"] + targets
+        return self.step(f"building {tree}" + (f" ({' '.join(targets)})" if targets else ""), command, log) == 0
+
+    def run_one(self, tree, name, log):
+        """Runs one test of a tree alone; True when it passed."""
+        command = ["ctest", "--test-dir", self.tree_folder(tree), "-R", "^" + re.escape(name) + "$", "--no-tests=error",
+                   "--output-on-failure"]
+        return self.step(f"{tree} test {name}", command, log, self.env(tree)) == 0
+
+    def run_pattern(self, tree, pattern, log, single=None):
+        """Runs a table step's tests through scripts/ctest-tree.sh; returns (passed, the failing test's name or None)."""
+        env = self.env(tree)
         command = [os.path.join(SCRIPTS, "ctest-tree.sh"), tree, "-R", pattern, "--no-tests=error"]
         left_out = sorted(name for t, name in self.flaky if t == tree)
         if single is None:
@@ -606,6 +996,9 @@ class Runner:
             command[3] = "^" + re.escape(single) + "$"
         elif left_out:
             command += ["-E", "^(" + "|".join(re.escape(name) for name in left_out) + ")$"]
+        if tree in self.sessions:
+            # ctest-tree.sh starts and stops a session of its own.
+            self.wine(tree, log, stop=True)
         code = self.step(f"{tree} tests {pattern if single is None else single}", command, log, env)
         if code == 0:
             return True, None
@@ -619,32 +1012,46 @@ class Runner:
             pass
         return False, failed
 
-    def build(self, tree, log):
-        return self.step(f"building {tree}", ["cmake", "--build", self.tree_folder(tree)], log) == 0
-
     def run_fault(self, fault, log):
-        """Plants one fault and finds its outcome: ("killed", test), ("survived", why) or ("dropped", why)."""
+        """Plants one fault and finds its outcome: ("killed", (tree, test, how)), ("survived", why) or
+        ("dropped", why). A kill is confirmed on the restored tree at the end of the run (confirm)."""
         path, number, new_line = fault["path"], fault["line"], fault["after"]
         with open(os.path.join(self.top, path), newline="") as f:
             text = f.read()
         lines = text.split("\n")
-        steps = self.steps_for(path, number, text)
+        steps, none = self.steps_for(path, number, text, log)
         if not steps:
-            return "survived", "no test in the table covers it"
+            return "survived", none
         lines[number - 1] = new_line
         built = set()
         caught = None
         self.plant(path, "\n".join(lines))
         try:
-            for tree, pattern in steps:
-                # Scripts too: a tree's build may run one (the download is made by a script).
-                if tree not in built:
-                    built.add(tree)
-                    if not self.build(tree, log):
-                        return "dropped", f"does not compile ({tree})"
-                passed, failed = self.run_tests(tree, pattern, log)
-                if not passed:
-                    caught = (tree, pattern, failed)
+            for tree, how, tests in steps:
+                if how == "table":
+                    # Scripts too: a tree's build may run one (the download is made by a script).
+                    if tree not in built:
+                        built.add(tree)
+                        if not self.build(tree, log):
+                            return "dropped", f"does not compile ({tree})"
+                    passed, failed = self.run_pattern(tree, tests, log)
+                    if not passed:
+                        caught = (tree, failed or f"the {tree} run of {tests}", f"the table's step {tests}", failed, tests)
+                        break
+                    continue
+                tests = [t for t in tests if (tree, t) not in self.flaky]
+                if not tests:
+                    continue
+                built.add(tree)
+                if not self.wine(tree, log):
+                    return "survived", f"Wine could not start for {tree}"
+                if not self.build(tree, log, self.targets(tree, tests)):
+                    return "dropped", f"does not compile ({tree})"
+                for index, name in enumerate(tests, start=1):
+                    if not self.run_one(tree, name, log):
+                        caught = (tree, name, f"{tree} test {index} of the {len(tests)} {how}", name, None)
+                        break
+                if caught:
                     break
         finally:
             self.restore()
@@ -652,20 +1059,38 @@ class Runner:
                 self.built_for[tree] = True
         if caught is None:
             return "survived", None
-        tree, pattern, failed = caught
-        # The kill counts only if the test passes on the restored tree.
-        self.build(tree, log)
-        again, _ = self.run_tests(tree, pattern, log, single=failed)
-        name = failed or f"the {tree} run of {pattern}"
-        if again:
-            return "killed", name
-        if failed:
-            self.flaky.add((tree, failed))
-        return "flaky", name
+        return "killed", caught
+
+    def confirm(self, results, log):
+        """Each test that killed a fault runs once more, alone, on the trees built from the restored
+        sources: a kill counts only if it passes there. Faults killed by one that fails there too are
+        counted as survived, and the test is named flaky."""
+        killers = {}
+        for result in results:
+            if result[1] == "killed":
+                tree, name, how, single, pattern = result[2]
+                killers.setdefault((tree, name, single or "", pattern or ""), []).append(result)
+        if not killers:
+            return
+        self.say(f"mutants: confirming {len(killers)} test(s) that killed faults, each once more on the restored sources")
+        self.rebuild_touched(log)
+        for (tree, name, single, pattern), killed in sorted(killers.items()):
+            if pattern:
+                # A table's step: the failing test alone, or the step again when no test was named.
+                again, _ = self.run_pattern(tree, pattern, log, single=single or None)
+            else:
+                self.wine(tree, log)
+                again = self.run_one(tree, single, log)
+            if not again:
+                self.flaky.add((tree, name))
+                for result in killed:
+                    result[1] = "flaky"
+                self.say(f"  {name} ({tree}) fails on the restored sources too: its {len(killed)} kill(s) do not count")
 
     def rebuild_touched(self, log):
         for tree in sorted(self.built_for):
             self.build(tree, log)
+        self.built_for = {}
 
 
 def changed_lines(top, base):
@@ -681,6 +1106,13 @@ def changed_lines(top, base):
             m = re.search(r"\+(\d+)(?:,(\d+))?", line)
             start, count = int(m.group(1)), int(m.group(2) or 1)
             found.setdefault(path, set()).update(range(start, start + count))
+    # Files git does not track yet are added whole.
+    untracked = subprocess.run(["git", "-C", top, "ls-files", "--others", "--exclude-standard"],
+                               capture_output=True, text=True, check=True).stdout.split("\n")
+    for path in filter(None, untracked):
+        with open(os.path.join(top, path), "rb") as f:
+            count = f.read().count(b"\n") + 1
+        found.setdefault(path, set()).update(range(1, count + 1))
     return found
 
 
@@ -700,8 +1132,9 @@ def files_under(top, names):
     return found
 
 
-def choose_faults(top, table, wanted, rng):
-    """wanted: {path: set of line numbers or None for every line}. One fault per line, by rng."""
+def choose_faults(top, table, wanted, rng, every=1):
+    """wanted: {path: set of line numbers or None for every line}. One fault per line, by rng; with
+    every=N, one line of each N of a file's lines that take a fault, in their order."""
     faults = []
     for path in sorted(wanted):
         if not any(path.startswith(k) for k in table):
@@ -713,9 +1146,10 @@ def choose_faults(top, table, wanted, rng):
         with open(full, newline="") as f:
             text = f.read()
         lines = text.split("\n")
-        for number, candidates in sorted(faults_of_text(language, text).items()):
-            if wanted[path] is not None and number not in wanted[path]:
-                continue
+        found = [(number, candidates) for number, candidates in sorted(faults_of_text(language, text).items())
+                 if wanted[path] is None or number in wanted[path]]
+        for start in range(0, len(found), every):
+            number, candidates = rng.choice(found[start:start + every])
             operator, after = rng.choice(candidates)
             faults.append({"path": path, "line": number, "operator": operator,
                            "before": lines[number - 1], "after": after})
@@ -732,6 +1166,7 @@ def main(argv=None):
     parser.add_argument("--base", default="")
     parser.add_argument("--files", nargs="*", default=[])
     parser.add_argument("--sample", default="")
+    parser.add_argument("--every", default="", help="one fault for each N lines that take one (the sweep's density)")
     parser.add_argument("--seed", default="")
     parser.add_argument("--list", action="store_true", help="prints the faults it would plant, and plants none")
     parser.add_argument("--top", default=os.path.dirname(SCRIPTS))
@@ -759,15 +1194,26 @@ def main(argv=None):
         base = args.base or "HEAD~1"
         wanted = changed_lines(top, base)
         what = f"the lines changed since {base}"
-    faults = choose_faults(top, table, wanted, rng)
-    possible = len(faults)
+    every = int(args.every) if args.every else 1
+    faults = choose_faults(top, table, wanted, rng, every)
+    possible = len(choose_faults(top, table, wanted, random.Random(0)))
     if args.sample not in ("", None):
         faults = sorted(rng.sample(faults, min(int(args.sample), len(faults))), key=lambda f: (f["path"], f["line"]))
+    if every > 1:
+        what += f", one line of every {every}"
     runner.say(f"mutants: {len(faults)} faults in {what} (of {possible} lines with a fault to plant), seed {seed}")
+
+    ledger = read_ledger(top)
+    for entry, why in stale_entries(top, ledger):
+        runner.say(f"mutants: stale ledger entry (docs/mutants.md line {entry['row']}): {entry['path']}: "
+                   f"{entry['before']} -> {entry['after'] or '(the line removed)'}: {why}")
+    equivalent = {ledger_key(e["path"], e["before"], e["after"]): e for e in ledger}
+
     if args.list:
         for fault in faults:
-            runner.say(f"{fault['path']}:{fault['line']} {fault['operator']}\n  {fault['before'].strip()}\n"
-                       f"  {fault['after'].strip() or '(the line removed)'}")
+            known = equivalent.get(ledger_key(fault["path"], fault["before"], fault["after"]))
+            runner.say(f"{fault['path']}:{fault['line']} {fault['operator']}" + (" (equivalent, in the ledger)" if known else "")
+                       + f"\n  {fault['before'].strip()}\n  {fault['after'].strip() or '(the line removed)'}")
         return 0
 
     log = os.path.join(runner.folder, "run.log")
@@ -781,60 +1227,101 @@ def main(argv=None):
     try:
         for index, fault in enumerate(faults, start=1):
             began = time.monotonic()
-            outcome, detail = runner.run_fault(fault, log)
+            known = equivalent.get(ledger_key(fault["path"], fault["before"], fault["after"]))
+            if known:
+                outcome, detail = "equivalent", known["why"]
+            else:
+                outcome, detail = runner.run_fault(fault, log)
             seconds = time.monotonic() - began
-            results.append((fault, outcome, detail, seconds))
-            said = {"killed": f"killed by {detail}", "survived": "survived" + (f" ({detail})" if detail else ""),
-                    "dropped": f"dropped: {detail}", "flaky": f"survived; {detail} failed without the fault too (flaky)"}
+            results.append([fault, outcome, detail, seconds])
             runner.say(f"[{index}/{len(faults)}] {fault['path']}:{fault['line']} {fault['operator']}: "
-                       f"{said[outcome]} ({seconds:.0f} s)")
+                       f"{said(outcome, detail)} ({seconds:.0f} s)")
         finished = True
     finally:
         if os.path.exists(runner.marker):
             runner.restore()
-        write_report(runner, what, seed, possible, results, time.monotonic() - started, finished)
-    # The trees as the sources are, so that a test run without a build does not test the last fault.
-    runner.rebuild_touched(log)
+        try:
+            runner.confirm(results, log)
+            # The trees as the sources are, so that a test run without a build does not test the last fault.
+            runner.rebuild_touched(log)
+        finally:
+            runner.stop_wine(log)
+            write_report(runner, what, seed, possible, results, time.monotonic() - started, finished)
     return 0
 
 
+def said(outcome, detail, markdown=False):
+    quote = (lambda s: f"`{s}`") if markdown else (lambda s: s)
+    if outcome == "killed":
+        tree, name, how, _, _ = detail
+        return f"killed by {quote(name)} ({how})"
+    if outcome == "flaky":
+        tree, name, how, _, _ = detail
+        return f"survived; {quote(name)} failed on the restored sources too (flaky)"
+    if outcome == "equivalent":
+        return f"equivalent, in the ledger: {detail}"
+    if outcome == "dropped":
+        return f"dropped: {detail}"
+    return "survived" + (f" ({detail})" if detail else "")
+
+
+def folder_of(path):
+    return path.split("/")[0] + "/" if "/" in path else path
+
+
+def median(values):
+    values = sorted(values)
+    if not values:
+        return 0
+    middle = len(values) // 2
+    return values[middle] if len(values) % 2 else (values[middle - 1] + values[middle]) / 2
+
+
 def write_report(runner, what, seed, possible, results, total, finished):
-    counts = {k: sum(1 for r in results if r[1] == k) for k in ("killed", "survived", "flaky", "dropped")}
-    planted = len(results) - counts["dropped"]
+    kinds = ("killed", "survived", "flaky", "equivalent", "dropped")
+    counts = {k: sum(1 for r in results if r[1] == k) for k in kinds}
+    planted = len(results) - counts["dropped"] - counts["equivalent"]
     lines = [
         "# Planted faults",
         "",
         f"{len(results)} faults in {what}, of {possible} lines with a fault to plant; seed {seed} "
         f"(`--seed {seed}` plants the same ones again).",
         "",
-        "| File:line | Fault | Before | After | Outcome |",
-        "|---|---|---|---|---|",
+        "| File:line | Fault | Before | After | Outcome | Seconds |",
+        "|---|---|---|---|---|---|",
     ]
     for fault, outcome, detail, seconds in results:
-        said = {"killed": f"killed by `{detail}`", "survived": "survived" + (f" ({detail})" if detail else ""),
-                "dropped": f"dropped: {detail}", "flaky": f"survived (`{detail}` failed without the fault: flaky)"}
         operator = fault["operator"].replace("|", "\\|")
         lines.append(f"| {fault['path']}:{fault['line']} | {operator} | {code(fault['before'])} | "
-                     f"{code(fault['after'])} | {said[outcome]} |")
-    per = total / len(results) if results else 0
+                     f"{code(fault['after'])} | {said(outcome, detail, True).replace('|', '/')} | {seconds:.0f} |")
     if not finished:
         lines += ["", f"The run was stopped after {len(results)} faults."]
+    ran = [r[3] for r in results if r[1] not in ("equivalent",)]
     lines += [
         "",
         f"Planted and built: {planted}. Killed: {counts['killed']}. Survived: {counts['survived'] + counts['flaky']}"
-        f" (of them with a flaky test: {counts['flaky']}). Did not compile, dropped: {counts['dropped']}.",
+        f" (of them with a flaky test: {counts['flaky']}). Equivalent, in the ledger: {counts['equivalent']}."
+        f" Did not compile, dropped: {counts['dropped']}.",
         "",
-        f"Time: {total:.0f} s, {per:.0f} s per fault.",
+        f"Time: {total:.0f} s; per fault {median(ran):.0f} s (median), {(sum(ran) / len(ran) if ran else 0):.0f} s (mean).",
+        "",
+        "| Folder | Faults | Killed | Equivalent (ledger) | Survived | Dropped | Median s |",
+        "|---|---|---|---|---|---|---|",
     ]
+    for folder in sorted({folder_of(r[0]["path"]) for r in results}):
+        mine = [r for r in results if folder_of(r[0]["path"]) == folder]
+        c = {k: sum(1 for r in mine if r[1] == k) for k in kinds}
+        lines.append(f"| {folder} | {len(mine)} | {c['killed']} | {c['equivalent']} | {c['survived'] + c['flaky']} | "
+                     f"{c['dropped']} | {median([r[3] for r in mine if r[1] != 'equivalent']):.0f} |")
     if runner.flaky:
-        lines += ["", "Failed on the restored tree too (flaky), and left out of the rest of the run: "
+        lines += ["", "Failed on the restored sources too (flaky): "
                   + ", ".join(f"`{name}` ({tree})" for tree, name in sorted(runner.flaky)) + "."]
     report = os.path.join(runner.folder, "report.md")
     with open(report, "w") as f:
         f.write("\n".join(lines) + "\n")
     runner.say(f"mutants: killed {counts['killed']}, survived {counts['survived'] + counts['flaky']}"
-               f" (flaky {counts['flaky']}), dropped {counts['dropped']}; {total:.0f} s; report: "
-               f"{os.path.relpath(report, runner.top)}")
+               f" (flaky {counts['flaky']}), equivalent {counts['equivalent']}, dropped {counts['dropped']};"
+               f" {total:.0f} s, {median(ran):.0f} s per fault (median); report: {os.path.relpath(report, runner.top)}")
 
 
 if __name__ == "__main__":

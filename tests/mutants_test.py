@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
 """scripts/mutants.py plants faults and reports them truly, on a small project of its own: a file with
-two behaviours of which a test holds one, a file whose test fails with or without a fault, and a file
-whose test waits until the run is killed. The fixture is built by CMake and Ninja in a temporary
-folder and its tests run through scripts/ctest-tree.sh, as the project's own do."""
+two behaviours of which a test holds one and a line no test runs, a file whose test fails with or
+without a fault, and a file whose test waits until the run is killed. The fixture is built by CMake
+and Ninja in a temporary folder, with its coverage twin (build/native-coverage, built for gcov), and
+its tests run through ctest, as the project's own do. Each test of the fixture notes its name in
+ran-0.log when it runs in the tree itself (ran-1.log in the twin), so that a case sees which ran."""
 import importlib.util
 import os
 import shutil
@@ -27,19 +29,43 @@ FIXTURE = {
         project(fixture LANGUAGES CXX)
         enable_testing()
         add_executable(two main.cpp lib/two.cpp lib/moody.cpp lib/slow.cpp)
-        add_test(NAME holds COMMAND two)
-        add_test(NAME moody COMMAND sh -c "test ! -e '${CMAKE_SOURCE_DIR}/moody'")
-        add_test(NAME slow COMMAND sh -c "touch '${CMAKE_SOURCE_DIR}/reached'; sleep 120")
+        # In the coverage twin each test only runs its code: the tree itself is where they are moody or slow.
+        if(CMAKE_BINARY_DIR MATCHES "-coverage$")
+          set(TWIN 1)
+        else()
+          set(TWIN 0)
+        endif()
+        # Each test notes its name in ran-0.log (ran-1.log in the twin), then runs its code.
+        foreach(name holds other moody slow)
+          set(run_${name} "echo ${name} >>'${CMAKE_SOURCE_DIR}/ran-${TWIN}.log' && '$<TARGET_FILE:two>'")
+        endforeach()
+        add_test(NAME holds COMMAND sh -c "${run_holds} doubled")
+        add_test(NAME other COMMAND sh -c "${run_other} tripled")
+        add_test(NAME moody COMMAND sh -c "${run_moody} moody && (test ${TWIN} = 1 || test ! -e '${CMAKE_SOURCE_DIR}/moody')")
+        add_test(NAME slow COMMAND sh -c "(test ${TWIN} = 1 || (touch '${CMAKE_SOURCE_DIR}/reached' && sleep 120)) && ${run_slow} slow")
         """,
     "main.cpp": """
+        #include <cstring>
         int doubled(int x);
         int tripled(int x);
-        int main() { return doubled(3) == 6 ? 0 : 1; }
+        int moody(int x);
+        int slow(int x);
+        int main(int argc, char** argv)
+        {
+            const char* what = argc > 1 ? argv[1] : "";
+            if (!strcmp(what, "doubled")) return doubled(3) == 6 ? 0 : 1;
+            if (!strcmp(what, "tripled")) return tripled(3) > 0 ? 0 : 1;
+            if (!strcmp(what, "moody")) return moody(1) > 0 ? 0 : 1;
+            if (!strcmp(what, "slow")) return slow(1) > 0 ? 0 : 1;
+            return 2;
+        }
         """,
-    # Two behaviours: the test holds doubling, nothing holds tripling.
+    # Two behaviours: a test holds doubling, and one runs tripling but holds little of it; no test
+    # runs the third line.
     "lib/two.cpp": """
         int doubled(int x) { return x + x; }
         int tripled(int x) { return x * 3; }
+        int unused(int x) { return x - 1; }
         """,
     "lib/moody.cpp": """
         int moody(int x) { return x + 1; }
@@ -48,11 +74,24 @@ FIXTURE = {
         int slow(int x) { return x + 1; }
         """,
     "table.json": """
-        {"lib/two.cpp": [["native", "^holds$"]],
+        {"lib/two.cpp": [["native", "^(holds|other)$"]],
          "lib/moody.cpp": [["native", "^moody$"]],
          "lib/slow.cpp": [["native", "^slow$"]]}
         """,
 }
+
+# Every fault tripling can take survives its test: a ledger that names them all, and an entry whose
+# line is in no file.
+LEDGER = """
+    # Equivalent faults
+
+    | File | Line | Fault | Why |
+    |---|---|---|---|
+    | lib/two.cpp | `` int tripled(int x) { return x * 3; } `` | `` int tripled(int x) { return x / 3; } `` | the fixture's own |
+    | lib/two.cpp | `` int tripled(int x) { return x * 3; } `` | `` int tripled(int x) { return x * 4; } `` | the fixture's own |
+    | lib/two.cpp | `` int tripled(int x) { return x * 3; } `` | `` int tripled(int x) { return x * 2; } `` | the fixture's own |
+    | lib/two.cpp | `` int quadrupled(int x) { return x * 4; } `` | `` int quadrupled(int x) { return x * 5; } `` | gone |
+    """
 
 
 class Fixture(unittest.TestCase):
@@ -64,25 +103,38 @@ class Fixture(unittest.TestCase):
             os.makedirs(os.path.dirname(path), exist_ok=True)
             with open(path, "w") as f:
                 f.write(textwrap.dedent(text).lstrip())
-        tree = os.path.join(cls.top, "build", "native")
-        for command in (["cmake", "-S", cls.top, "-B", tree, "-G", "Ninja"], ["cmake", "--build", tree]):
-            subprocess.run(command, check=True, capture_output=True)
+        for tree, options in (("native", []), ("native-coverage", ["-DCMAKE_BUILD_TYPE=Debug", "-DCMAKE_CXX_FLAGS=--coverage",
+                                                                   "-DCMAKE_EXE_LINKER_FLAGS=--coverage"])):
+            folder = os.path.join(cls.top, "build", tree)
+            for command in (["cmake", "-S", cls.top, "-B", folder, "-G", "Ninja"] + options, ["cmake", "--build", folder]):
+                subprocess.run(command, check=True, capture_output=True)
 
     @classmethod
     def tearDownClass(cls):
         shutil.rmtree(cls.top, ignore_errors=True)
 
     def setUp(self):
-        self.originals = {n: self.read(n) for n in FIXTURE if n.startswith("lib/")}
-
-    def tearDown(self):
-        for name in ("moody", "reached"):
+        self.originals = {n: self.read(n) for n in FIXTURE if n.startswith(("lib/", "main"))}
+        for name in ("ran-0.log", "ran-1.log"):
             if os.path.exists(os.path.join(self.top, name)):
                 os.remove(os.path.join(self.top, name))
+
+    def tearDown(self):
+        for name in ("moody", "reached", "docs/mutants.md"):
+            if os.path.exists(os.path.join(self.top, name)):
+                os.remove(os.path.join(self.top, name))
+        for name, text in self.originals.items():
+            with open(os.path.join(self.top, name), "w") as f:
+                f.write(text)
 
     def read(self, name):
         with open(os.path.join(self.top, name)) as f:
             return f.read()
+
+    def ran(self):
+        """The tests that ran in the tree itself, in their order."""
+        path = os.path.join(self.top, "ran-0.log")
+        return self.read("ran-0.log").split() if os.path.exists(path) else []
 
     def command(self, *files):
         return [sys.executable, RUNNER, "--top", self.top, "--table", os.path.join(self.top, "table.json"),
@@ -99,26 +151,58 @@ class Fixture(unittest.TestCase):
             self.assertEqual(self.read(name), text, name)
         self.assertFalse(os.path.exists(os.path.join(self.top, "build/mutants/planted.json")))
 
-    def test_the_held_fault_is_killed_and_the_unheld_one_survives(self):
+    def test_each_fault_runs_the_tests_that_execute_its_line_and_a_line_none_executes_runs_nothing(self):
         said, report = self.run_mutants("lib/two.cpp")
-        self.assertRegex(said, r"\[1/2\] lib/two.cpp:1 \+/-: killed by holds")
-        self.assertRegex(said, r"\[2/2\] lib/two.cpp:2 [^:]+: survived")
+        self.assertRegex(said, r"\[1/3\] lib/two.cpp:1 \+/-: killed by holds \(native test 1 of the 1 executing the line\)")
+        self.assertRegex(said, r"\[2/3\] lib/two.cpp:2 [^:]+: survived \(")
+        self.assertRegex(said, r"\[3/3\] lib/two.cpp:3 [^:]+: survived \(no test of the native tree executes it\)")
+        # The doubling's fault ran holds alone, the tripling's other alone, the unused line nothing;
+        # then holds once more, on the restored sources, to confirm its kill.
+        self.assertEqual(self.ran(), ["holds", "other", "holds"])
         self.assertIn("| lib/two.cpp:1 | +/- | `` int doubled(int x) { return x + x; } `` | "
-                      "`` int doubled(int x) { return x - x; } `` | killed by `holds` |", report)
-        self.assertRegex(report, r"\| lib/two.cpp:2 \| .* \| survived \|")
-        self.assertIn("Killed: 1. Survived: 1", report)
+                      "`` int doubled(int x) { return x - x; } `` | killed by `holds` (native test 1 of the 1 executing the line) |",
+                      report)
+        self.assertRegex(report, r"\| lib/two.cpp:2 \| .* \| survived \| \d+ \|")
+        self.assertIn("Killed: 1. Survived: 2", report)
         self.assertIn("seed 7", report)
+        self.assertIn("| lib/ | 3 | 1 | 0 | 2 | 0 |", report)
         self.assert_restored()
         # The tree is left built from the restored sources.
         self.assertEqual(subprocess.run(["ctest", "--test-dir", os.path.join(self.top, "build/native"), "-R", "holds"],
                                         capture_output=True).returncode, 0)
 
-    def test_a_test_that_fails_without_the_fault_is_named_flaky(self):
+    def test_the_coverage_is_measured_again_when_the_sources_change(self):
+        said, _ = self.run_mutants("lib/moody.cpp")
+        said, _ = self.run_mutants("lib/moody.cpp")
+        self.assertIn("coverage of native: as measured before", said)
+        with open(os.path.join(self.top, "main.cpp"), "a") as f:
+            f.write("// a change\n")
+        if os.path.exists(os.path.join(self.top, "ran-1.log")):
+            os.remove(os.path.join(self.top, "ran-1.log"))
+        said, _ = self.run_mutants("lib/moody.cpp")
+        self.assertIn("coverage of native: the sources changed since it was measured", said)
+        self.assertEqual(self.read("ran-1.log").split().count("holds"), 1, "each test ran once in the twin")
+
+    def test_a_fault_in_the_ledger_is_not_planted_and_a_stale_entry_is_named(self):
+        os.makedirs(os.path.join(self.top, "docs"), exist_ok=True)
+        with open(os.path.join(self.top, "docs/mutants.md"), "w") as f:
+            f.write(textwrap.dedent(LEDGER).lstrip())
+        said, report = self.run_mutants("lib/two.cpp")
+        self.assertRegex(said, r"\[2/3\] lib/two.cpp:2 [^:]+: equivalent, in the ledger: the fixture's own")
+        self.assertNotIn("other", self.ran())
+        self.assertIn("stale ledger entry (docs/mutants.md line 8): lib/two.cpp: int quadrupled(int x) { return x * 4; } "
+                      "-> int quadrupled(int x) { return x * 5; }: its line is no longer in the file", said)
+        self.assertIn("Equivalent, in the ledger: 1.", report)
+        self.assert_restored()
+
+    def test_a_kill_counts_only_when_its_test_passes_on_the_restored_sources(self):
         open(os.path.join(self.top, "moody"), "w").close()
         said, report = self.run_mutants("lib/moody.cpp")
-        self.assertRegex(said, r"lib/moody.cpp:1 [^:]+: survived; moody failed without the fault too \(flaky\)")
-        self.assertIn("survived (`moody` failed without the fault: flaky)", report)
+        self.assertRegex(said, r"lib/moody.cpp:1 [^:]+: killed by moody")
+        self.assertIn("moody (native) fails on the restored sources too: its 1 kill(s) do not count", said)
+        self.assertIn("survived; `moody` failed on the restored sources too (flaky)", report)
         self.assertIn("Killed: 0. Survived: 1 (of them with a flaky test: 1)", report)
+        self.assertEqual(self.ran(), ["moody", "moody"])
         self.assert_restored()
 
     def test_an_interrupted_run_is_restored_by_the_next(self):
