@@ -27,11 +27,12 @@ soak:
 	@scripts/build.sh
 	@scripts/soak.sh
 # Faults planted one at a time in the lines changed since BASE (default HEAD~1) or in every line of
-# FILES; SAMPLE=N plants N of them, SEED=S repeats a run. Writes build/mutants/report.md.
+# FILES; EVERY=N plants one in every N lines, SAMPLE=N plants N of them, SEED=S repeats a run. Writes
+# build/mutants/report.md.
 mutants:
 	@scripts/setup.sh
 	@scripts/build.sh
-	@scripts/mutants.py --base "$(BASE)" --files $(FILES) --sample "$(SAMPLE)" --seed "$(SEED)"
+	@scripts/mutants.py --base "$(BASE)" --files $(FILES) --every "$(EVERY)" --sample "$(SAMPLE)" --seed "$(SEED)"
 pictures:
 	@KIV_PICTURES=1 scripts/setup.sh
 	@scripts/build.sh

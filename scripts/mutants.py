@@ -577,15 +577,21 @@ COVERED_TREES = ("native", "windows-x64")
 FINGERPRINT_SKIPPED = ("build", ".git", "docs", "node_modules")
 
 
-def sources_fingerprint(top):
+def sources_fingerprint(top, compiled):
+    """What a tree's coverage map depends on: the sources its twin compiles (`compiled`, from Ninja's
+    records), and every other file of the project that is no C or C++ source (build scripts, tests'
+    data, resources)."""
     digest = hashlib.sha256()
     for folder, dirs, files in os.walk(top):
         dirs[:] = sorted(d for d in dirs if not (folder == top and d in FINGERPRINT_SKIPPED))
         for name in sorted(files):
-            if name.endswith((".md", ".log")):
-                continue
             path = os.path.join(folder, name)
-            digest.update(os.path.relpath(path, top).encode() + b"\0")
+            relative = os.path.relpath(path, top)
+            if name.endswith((".md", ".log")) or relative == os.path.join("scripts", "mutants.py"):
+                continue
+            if name.endswith((".cpp", ".h", ".c", ".hpp")) and relative not in compiled:
+                continue
+            digest.update(relative.encode() + b"\0")
             try:
                 with open(path, "rb") as f:
                     digest.update(hashlib.sha256(f.read()).digest())
@@ -680,7 +686,6 @@ class Runner:
         self.where32 = None
         self.coverage = {}
         self.sessions = set()
-        self.fingerprint = None
         self.time_scale = "1"
         self.costs = {}
         self.listings = {}
@@ -792,13 +797,12 @@ class Runner:
             return None
         if not os.path.exists(os.path.join(folder, "build.ninja")) and not self.has_preset(twin):
             return None
-        if self.fingerprint is None:
-            self.fingerprint = sources_fingerprint(self.top)
+        fingerprint = sources_fingerprint(self.top, self.compiled_by(twin))
         kept = os.path.join(self.folder, "coverage", tree + ".json")
         try:
             with open(kept) as f:
                 data = json.load(f)
-            if data.get("fingerprint") == self.fingerprint:
+            if data.get("fingerprint") == fingerprint:
                 self.coverage[tree] = Coverage.from_json(tree, data)
                 self.say(f"coverage of {tree}: as measured before ({len(data['tests'])} tests; the sources are unchanged)")
                 return self.coverage[tree]
@@ -806,9 +810,12 @@ class Runner:
             pass
         measured = self.measure(tree, twin, log)
         if measured is not None:
+            # Ninja's records as the twin was built now (a new include counts from now on).
+            self.members.pop(twin, None)
+            fingerprint = sources_fingerprint(self.top, self.compiled_by(twin))
             os.makedirs(os.path.dirname(kept), exist_ok=True)
             with open(kept + ".new", "w") as f:
-                json.dump(measured.to_json(self.fingerprint), f)
+                json.dump(measured.to_json(fingerprint), f)
             os.replace(kept + ".new", kept)
         self.coverage[tree] = measured
         return measured

@@ -76,7 +76,9 @@ TEST(WholePosition, AFieldWithoutADigitIsNoPlaceAndABlankOneIsZero)
         EXPECT_EQ(kiv_one_coordinate_reads_as_written(text.c_str()), t.refused ? 0 : 1) << t.why << ": " << t.text;
         // What the reading itself makes of a refused text: 0.
         ASSERT_TRUE(__x_latstringtodouble(text.c_str(), &one)) << t.text;
-        if (t.refused) EXPECT_EQ(one, 0) << t.why << ": the reading's own value";
+        if (t.refused) {
+            EXPECT_EQ(one, 0) << t.why << ": the reading's own value";
+        }
     }
     EXPECT_EQ(kiv_one_coordinate_reads_as_written(nullptr), 1);
     // A digit anywhere decides as the numbers do: used whole, or refused for one dropped.
