@@ -1243,6 +1243,8 @@ def main(argv=None):
             results.append([fault, outcome, detail, seconds])
             runner.say(f"[{index}/{len(faults)}] {fault['path']}:{fault['line']} {fault['operator']}: "
                        f"{said(outcome, detail)} ({seconds:.0f} s)")
+            # The report so far, kept up to date for a long run (its kills not yet confirmed).
+            write_report(runner, what, seed, possible, results, time.monotonic() - started, False, quiet=True)
         finished = True
     finally:
         if os.path.exists(runner.marker):
@@ -1284,7 +1286,7 @@ def median(values):
     return values[middle] if len(values) % 2 else (values[middle - 1] + values[middle]) / 2
 
 
-def write_report(runner, what, seed, possible, results, total, finished):
+def write_report(runner, what, seed, possible, results, total, finished, quiet=False):
     kinds = ("killed", "survived", "flaky", "equivalent", "dropped")
     counts = {k: sum(1 for r in results if r[1] == k) for k in kinds}
     planted = len(results) - counts["dropped"] - counts["equivalent"]
@@ -1302,7 +1304,8 @@ def write_report(runner, what, seed, possible, results, total, finished):
         lines.append(f"| {fault['path']}:{fault['line']} | {operator} | {code(fault['before'])} | "
                      f"{code(fault['after'])} | {said(outcome, detail, True).replace('|', '/')} | {seconds:.0f} |")
     if not finished:
-        lines += ["", f"The run was stopped after {len(results)} faults."]
+        lines += ["", f"The run has gone {len(results)} faults so far; its kills are confirmed when it ends."
+                  if quiet else f"The run was stopped after {len(results)} faults."]
     ran = [r[3] for r in results if r[1] not in ("equivalent",)]
     lines += [
         "",
@@ -1324,8 +1327,11 @@ def write_report(runner, what, seed, possible, results, total, finished):
         lines += ["", "Failed on the restored sources too (flaky): "
                   + ", ".join(f"`{name}` ({tree})" for tree, name in sorted(runner.flaky)) + "."]
     report = os.path.join(runner.folder, "report.md")
-    with open(report, "w") as f:
+    with open(report + ".new", "w") as f:
         f.write("\n".join(lines) + "\n")
+    os.replace(report + ".new", report)
+    if quiet:
+        return
     runner.say(f"mutants: killed {counts['killed']}, survived {counts['survived'] + counts['flaky']}"
                f" (flaky {counts['flaky']}), equivalent {counts['equivalent']}, dropped {counts['dropped']};"
                f" {total:.0f} s, {median(ran):.0f} s per fault (median); report: {os.path.relpath(report, runner.top)}")
