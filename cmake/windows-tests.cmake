@@ -75,6 +75,11 @@ list(FILTER KIV_CODE_SOURCES EXCLUDE REGEX "\\.rc$")
 add_library(kiv_module_code STATIC ${KIV_CODE_SOURCES})
 target_include_directories(kiv_module_code PUBLIC ${CMAKE_SOURCE_DIR})
 add_dependencies(kiv_module_code ai_playr_imp vntres_imp)
+if(NOT KIV_32BIT)
+    # Its stack frames checked as the 64-bit module's are (CMakeLists.txt).
+    target_compile_options(kiv_module_code PUBLIC -fstack-protector-strong)
+    target_link_options(kiv_module_code PUBLIC -fstack-protector-strong)
+endif()
 target_link_libraries(kiv_module_code PUBLIC
     ${CMAKE_BINARY_DIR}/libai_playr_imp.a ${CMAKE_BINARY_DIR}/libvntres_imp.a user32 version)
 

@@ -97,7 +97,7 @@ static int split_typed(HWND dialog, int id, bool keeping_altitude = false)
 {
     wchar_t text[WHOLE_POSITION_CHARS + 2];
     text[0] = 0;
-    GetDlgItemTextW(dialog, id, text, WHOLE_POSITION_CHARS + 2);
+    GetDlgItemTextW(dialog, id, text, sizeof text / sizeof *text);
     return split_whole_position(dialog, text, keeping_altitude);
 }
 
@@ -111,7 +111,7 @@ static int paste_whole_position(HWND field)
     text[0] = 0;
     if (HANDLE block = GetClipboardData(CF_UNICODETEXT)) {
         if (const wchar_t* copied = (const wchar_t*)GlobalLock(block)) {
-            lstrcpynW(text, copied, WHOLE_POSITION_CHARS + 2);
+            lstrcpynW(text, copied, sizeof text / sizeof *text);
             GlobalUnlock(block);
         }
     }

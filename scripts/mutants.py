@@ -689,6 +689,7 @@ class Runner:
         self.time_scale = "1"
         self.costs = {}
         self.listings = {}
+        self.killers = {}   # {(tree, file): the tests that killed its faults, the latest first}
 
     def say(self, text):
         print(text, file=self.out, flush=True)
@@ -953,11 +954,15 @@ class Runner:
             return [], "no test in the table covers it"
         return steps, None
 
-    def targets(self, tree, tests):
-        """The build targets a tree's tests need (their programs); None for the whole tree."""
+    def listing(self, tree):
+        """The tree's tests as ctest lists them, by name."""
         if tree not in self.listings:
             self.listings[tree] = {t["name"]: t for t in self.listed_tests(self.tree_folder(tree), self.env(tree))}
-        listed = self.listings[tree]
+        return self.listings[tree]
+
+    def targets(self, tree, tests):
+        """The build targets a tree's tests need (their programs); None for the whole tree."""
+        listed = self.listing(tree)
         targets = set()
         for name in tests:
             command = listed.get(name, {}).get("command", [])
@@ -967,6 +972,85 @@ class Runner:
                 return None
             targets.add(re.sub(r"\.exe$", "", programs[0]))
         return sorted(targets)
+
+    def gtest_case(self, tree, name):
+        """A GoogleTest case's program (its command before the filter), its own filter, working folder
+        and environment; None for a test that is no such case."""
+        test = self.listing(tree).get(name)
+        if not test:
+            return None
+        command = test.get("command", [])
+        filters = [i for i, word in enumerate(command) if word.startswith("--gtest_filter=")]
+        if len(filters) != 1:
+            return None
+        properties = {p["name"]: p["value"] for p in test.get("properties", [])}
+        environment = properties.get("ENVIRONMENT", [])
+        if isinstance(environment, str):
+            environment = [environment]
+        return (tuple(command[:filters[0]]), command[filters[0]][len("--gtest_filter="):],
+                properties.get("WORKING_DIRECTORY") or self.tree_folder(tree), tuple(environment))
+
+    def run_tests(self, tree, tests, log):
+        """Runs a tree's tests in their order until one fails, the GoogleTest cases of one program
+        together in one process (one Wine start, not one a case), which stops at its first failure.
+        Returns (the failing test's name or None, how many tests ran)."""
+        groups = []          # [(program key or None, [names])], in the order of their first test
+        by_program = {}
+        for name in tests:
+            case = self.gtest_case(tree, name)
+            key = case[0] + (case[2],) + case[3] if case else None
+            if key is None:
+                groups.append((None, [name]))
+            elif key in by_program:
+                by_program[key].append(name)
+            else:
+                by_program[key] = [name]
+                groups.append((key, by_program[key]))
+        ran = 0
+        for key, names in groups:
+            if key is None:
+                ran += 1
+                if not self.run_one(tree, names[0], log):
+                    return names[0], ran
+                continue
+            failed = self.run_program(tree, names, log)
+            ran += len(names)
+            if failed:
+                return failed, ran
+        return None, ran
+
+    def run_program(self, tree, names, log):
+        """Runs GoogleTest cases of one program in one process; the first failing one's name, or None."""
+        program, _, folder, environment = self.gtest_case(tree, names[0])
+        filters = {self.gtest_case(tree, name)[1]: name for name in names}
+        report = "kiv-mutants-cases.xml"
+        path = os.path.join(folder, report)
+        if os.path.exists(path):
+            os.remove(path)
+        env = self.env(tree)
+        for pair in environment:
+            variable, _, value = pair.partition("=")
+            env[variable] = value
+        command = list(program) + ["--gtest_filter=" + ":".join(filters), "--gtest_fail_fast",
+                                   "--gtest_output=xml:" + report]
+        what = f"{tree} {os.path.basename(program[-1])}, {len(names)} case(s)"
+        code = self.step(what, command, log, env, cwd=folder)
+        if code == 0:
+            return None
+        try:
+            for case in ET.parse(path).getroot().iter("testcase"):
+                if case.find("failure") is not None:
+                    full = case.get("classname") + "." + case.get("name")
+                    if full in filters:
+                        return filters[full]
+        except (OSError, ET.ParseError):
+            pass
+        # The program ended without saying which case failed (it crashed, or a case ran past its time
+        # limit): the cases one at a time, to name it.
+        for name in names:
+            if not self.run_one(tree, name, log):
+                return name
+        return names[0]
 
     def build(self, tree, log, targets=None):
         command = ["cmake", "--build", self.tree_folder(tree)]
@@ -1054,11 +1138,14 @@ class Runner:
                     return "survived", f"Wine could not start for {tree}"
                 if not self.build(tree, log, self.targets(tree, tests)):
                     return "dropped", f"does not compile ({tree})"
-                for index, name in enumerate(tests, start=1):
-                    if not self.run_one(tree, name, log):
-                        caught = (tree, name, f"{tree} test {index} of the {len(tests)} {how}", name, None)
-                        break
-                if caught:
+                # The tests that killed faults of this file before go first: a fault beside theirs is
+                # the likeliest to be theirs too.
+                before = [t for t in self.killers.get((tree, path), []) if t in tests]
+                ordered = before + [t for t in tests if t not in before]
+                failed, ran = self.run_tests(tree, ordered, log)
+                if failed:
+                    self.killers[(tree, path)] = [failed] + [t for t in before if t != failed]
+                    caught = (tree, failed, f"{tree}, {ran} of the {len(tests)} tests {how} run", failed, None)
                     break
         finally:
             self.restore()

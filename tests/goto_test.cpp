@@ -1030,6 +1030,38 @@ TEST_F(Goto, AWholePositionByEveryPasteAndTypedIsSplit)
     expect_placed_at(aircraft(), lat_text(47.464703350427285), lon_text(8.5491935417524889), "a USNG reference typed, split at OK");
 }
 
+// A whole position is at most 2048 characters long (a web map's long address too): pasted or typed,
+// a longer text is never read as one, however it begins, and one of 2048 is read whole, to its last
+// character. Each is pasted into the latitude field; a text not split there is split at OK if ever.
+TEST_F(Goto, ATextLongerThanAnyPositionIsNeverReadAsOne)
+{
+    start();
+    const std::string start_of = "geo:47.5,8.5;x=";
+    const struct {
+        std::string text;
+        const char* status;   // at OK
+        bool split;           // when pasted
+    } cases[] = {
+        { start_of + std::string(2048 - start_of.size(), 'a'), "(closed)", true },
+        { start_of + std::string(2047 - start_of.size(), 'a') + ";", "Invalid Latitude.", false },   // an empty parameter
+        { start_of + std::string(2049 - start_of.size(), 'a'), "Invalid Latitude.", false },
+    };
+    for (const auto& c : cases) {
+        const std::string what = std::to_string(c.text.size()) + " characters ending in " + c.text.substr(c.text.size() - 3);
+        std::string pasted, status;
+        host->clear_journal();
+        run([&](ui::Window& d) {
+            d.paste(IDC_GOTO_LAT, c.text);
+            pasted = d.text(IDC_GOTO_LAT);
+            status = answer_to_ok(d);
+            if (status != "(closed)") d.escape();
+        });
+        EXPECT_EQ(pasted, c.split ? lat_text(47.5) : c.text) << what;
+        EXPECT_EQ(status, c.status) << what;
+        EXPECT_EQ(host->calls("host_place_aircraft").size(), c.split ? 1u : 0u) << what;
+    }
+}
+
 // A position that comes with an altitude (a geo: URI's third coordinate, an ISO 6709 height) fills
 // the altitude field too, in the unit the dialog shows, and OK takes the aircraft to that height;
 // where the dialog shows no unit it knows, the text is pasted as it is and refused, its altitude never
@@ -1081,21 +1113,26 @@ TEST_F(Goto, APositionWithAnAltitudeFillsTheAltitudeFieldInTheDialogsUnit)
 
     // Typed and split at OK (Enter in the field, which is not left), where the pilot sees no field
     // change: the text's altitude fills an empty altitude field, but never replaces another the pilot
-    // typed; the field the text was typed in is refused then, its text selected.
+    // typed; the field the text was typed in is refused then, its text selected, even when the other
+    // field holds a whole position of its own (set there as a program sets a field's text: a pilot's
+    // own typing there is split when the field is left).
     field<uint16_t>(UNITS) = 2;
     const struct {
         const char* typed_altitude;
         int into;
         const char* status;
-    } at_ok[] = { { "", IDC_GOTO_LAT, "(closed)" },           { "432.00", IDC_GOTO_LAT, "(closed)" },
-                  { "500", IDC_GOTO_LAT, "Invalid Latitude." }, { "", IDC_GOTO_LON, "(closed)" },
-                  { "500", IDC_GOTO_LON, "Invalid Longitude." } };
+        const char* other;   // typed into the other field first
+    } at_ok[] = { { "", IDC_GOTO_LAT, "(closed)", "" },           { "432.00", IDC_GOTO_LAT, "(closed)", "" },
+                  { "500", IDC_GOTO_LAT, "Invalid Latitude.", "" }, { "", IDC_GOTO_LON, "(closed)", "" },
+                  { "500", IDC_GOTO_LON, "Invalid Longitude.", "" },
+                  { "500", IDC_GOTO_LAT, "Invalid Latitude.", "geo:10,20" } };
     for (const auto& c : at_ok) {
         const std::string typed = "geo:-33.8688,151.2093,432";
         std::string status, selected;
         host->clear_journal();
         run([&](ui::Window& d) {
             d.type(IDC_GOTO_ALT, c.typed_altitude);
+            if (*c.other) d.set_text(c.into == IDC_GOTO_LAT ? IDC_GOTO_LON : IDC_GOTO_LAT, c.other);
             d.type(c.into, typed);
             status = answer_to_ok(d, true);
             if (status != "(closed)") {
@@ -1115,6 +1152,20 @@ TEST_F(Goto, APositionWithAnAltitudeFillsTheAltitudeFieldInTheDialogsUnit)
             EXPECT_TRUE(host->calls("host_place_aircraft").empty()) << c.typed_altitude;
         }
     }
+
+    // Typed and then left, the position is split as the pilot watches: its altitude replaces the one
+    // the field held.
+    std::string left_lat, left_alt;
+    run([&](ui::Window& d) {
+        d.type(IDC_GOTO_ALT, "500");
+        d.type(IDC_GOTO_LAT, "geo:-33.8688,151.2093,432");
+        d.focus(IDC_GOTO_HDG);
+        left_lat = d.text(IDC_GOTO_LAT);
+        left_alt = d.text(IDC_GOTO_ALT);
+        d.escape();
+    });
+    EXPECT_EQ(left_lat, lat_text(-33.8688));
+    EXPECT_EQ(left_alt, "432.00");
 
     field<uint16_t>(UNITS) = 0;
     std::string lat, lon, status;

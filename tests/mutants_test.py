@@ -28,44 +28,90 @@ FIXTURE = {
         cmake_minimum_required(VERSION 3.21)
         project(fixture LANGUAGES CXX)
         enable_testing()
-        add_executable(two main.cpp lib/two.cpp lib/moody.cpp lib/slow.cpp)
+        add_executable(two main.cpp lib/two.cpp lib/halved.cpp lib/moody.cpp lib/slow.cpp)
         # In the coverage twin each test only runs its code: the tree itself is where they are moody or slow.
         if(CMAKE_BINARY_DIR MATCHES "-coverage$")
           set(TWIN 1)
         else()
           set(TWIN 0)
         endif()
-        # Each test notes its name in ran-0.log (ran-1.log in the twin), then runs its code.
-        foreach(name holds other moody slow)
-          set(run_${name} "echo ${name} >>'${CMAKE_SOURCE_DIR}/ran-${TWIN}.log' && '$<TARGET_FILE:two>'")
+        set(RAN "${CMAKE_SOURCE_DIR}/ran-${TWIN}.log")
+        # Cases of one program, named and filtered as GoogleTest's are.
+        foreach(name doubled tripled tripled_again halved halved_again)
+          add_test(NAME Cases.${name} COMMAND two --gtest_filter=Cases.${name})
+          set_tests_properties(Cases.${name} PROPERTIES ENVIRONMENT RAN_LOG=${RAN})
         endforeach()
-        add_test(NAME holds COMMAND sh -c "${run_holds} doubled")
-        add_test(NAME other COMMAND sh -c "${run_other} tripled")
-        add_test(NAME moody COMMAND sh -c "${run_moody} moody && (test ${TWIN} = 1 || test ! -e '${CMAKE_SOURCE_DIR}/moody')")
-        add_test(NAME slow COMMAND sh -c "(test ${TWIN} = 1 || (touch '${CMAKE_SOURCE_DIR}/reached' && sleep 120)) && ${run_slow} slow")
+        # Tests of their own, which note their names as they start.
+        add_test(NAME moody COMMAND sh -c "echo moody >>'${RAN}' && '$<TARGET_FILE:two>' moody && (test ${TWIN} = 1 || test ! -e '${CMAKE_SOURCE_DIR}/moody')")
+        add_test(NAME slow COMMAND sh -c "(test ${TWIN} = 1 || (touch '${CMAKE_SOURCE_DIR}/reached' && sleep 120)) && echo slow >>'${RAN}' && '$<TARGET_FILE:two>' slow")
         """,
     "main.cpp": """
+        #include <cstdio>
+        #include <cstdlib>
         #include <cstring>
+        #include <string>
         int doubled(int x);
         int tripled(int x);
+        int halved(int x);
         int moody(int x);
         int slow(int x);
+        // Its cases as a GoogleTest program's look to the runner: --gtest_filter names them (":"
+        // between), they run in the program's own order, --gtest_fail_fast stops at the first that
+        // fails, --gtest_output=xml:FILE says how each went. Each process notes "start", then each case
+        // as it begins, in RAN_LOG.
+        static const char* const CASES[] = { "Cases.doubled", "Cases.tripled", "Cases.tripled_again", "Cases.halved",
+                                             "Cases.halved_again" };
         int main(int argc, char** argv)
         {
-            const char* what = argc > 1 ? argv[1] : "";
-            if (!strcmp(what, "doubled")) return doubled(3) == 6 ? 0 : 1;
-            if (!strcmp(what, "tripled")) return tripled(3) > 0 ? 0 : 1;
-            if (!strcmp(what, "moody")) return moody(1) > 0 ? 0 : 1;
-            if (!strcmp(what, "slow")) return slow(1) > 0 ? 0 : 1;
-            return 2;
+            std::string filter, xml;
+            bool fail_fast = false;
+            const char* what = "";
+            for (int i = 1; i < argc; ++i) {
+                const std::string a = argv[i];
+                if (a.rfind("--gtest_filter=", 0) == 0) filter = a.substr(15);
+                else if (a == "--gtest_fail_fast") fail_fast = true;
+                else if (a.rfind("--gtest_output=xml:", 0) == 0) xml = a.substr(19);
+                else what = argv[i];
+            }
+            if (filter.empty()) {
+                if (!strcmp(what, "moody")) return moody(1) > 0 ? 0 : 1;
+                if (!strcmp(what, "slow")) return slow(1) > 0 ? 0 : 1;
+                return 2;
+            }
+            FILE* ran = fopen(getenv("RAN_LOG"), "a");
+            fprintf(ran, "start\\n");
+            std::string report = "<testsuites><testsuite name=\\"Cases\\">";
+            int failed = 0;
+            for (const std::string name : CASES) {
+                if ((":" + filter + ":").find(":" + name + ":") == std::string::npos) continue;
+                fprintf(ran, "%s\\n", name.c_str());
+                fflush(ran);
+                // Doubling is held by a division: its fault makes the program crash, saying nothing.
+                const bool ok = name == "Cases.doubled" ? 12 / doubled(3) == 2
+                              : name.rfind("Cases.tripled", 0) == 0 ? tripled(3) > 0
+                              : name == "Cases.halved" ? halved(8) == 4 : halved(0) == 0;
+                report += "<testcase classname=\\"Cases\\" name=\\"" + name.substr(6) + "\\">" + (ok ? "" : "<failure/>") + "</testcase>";
+                if (!ok && (++failed, fail_fast)) break;
+            }
+            if (!xml.empty()) {
+                FILE* out = fopen(xml.c_str(), "w");
+                fprintf(out, "%s</testsuite></testsuites>\\n", report.c_str());
+                fclose(out);
+            }
+            return failed ? 1 : 0;
         }
         """,
-    # Two behaviours: a test holds doubling, and one runs tripling but holds little of it; no test
-    # runs the third line.
+    # Two behaviours: a case holds doubling, and two run tripling but hold little of it; no test runs
+    # the third line.
     "lib/two.cpp": """
         int doubled(int x) { return x + x; }
         int tripled(int x) { return x * 3; }
         int unused(int x) { return x - 1; }
+        """,
+    # A case holds halving and fails, saying so in its report, for each of its faults; another runs it
+    # and holds nothing of it.
+    "lib/halved.cpp": """
+        int halved(int x) { return x / 2; }
         """,
     "lib/moody.cpp": """
         int moody(int x) { return x + 1; }
@@ -74,7 +120,8 @@ FIXTURE = {
         int slow(int x) { return x + 1; }
         """,
     "table.json": """
-        {"lib/two.cpp": [["native", "^(holds|other)$"]],
+        {"lib/two.cpp": [["native", "^Cases\\\\."]],
+         "lib/halved.cpp": [["native", "^Cases\\\\."]],
          "lib/moody.cpp": [["native", "^moody$"]],
          "lib/slow.cpp": [["native", "^slow$"]]}
         """,
@@ -153,23 +200,32 @@ class Fixture(unittest.TestCase):
 
     def test_each_fault_runs_the_tests_that_execute_its_line_and_a_line_none_executes_runs_nothing(self):
         said, report = self.run_mutants("lib/two.cpp")
-        self.assertRegex(said, r"\[1/3\] lib/two.cpp:1 \+/-: killed by holds \(native test 1 of the 1 executing the line\)")
+        self.assertRegex(said, r"\[1/3\] lib/two.cpp:1 \+/-: killed by Cases.doubled \(native, 1 of the 1 tests executing the line run\)")
         self.assertRegex(said, r"\[2/3\] lib/two.cpp:2 [^:]+: survived \(")
         self.assertRegex(said, r"\[3/3\] lib/two.cpp:3 [^:]+: survived \(no test of the native tree executes it\)")
-        # The doubling's fault ran holds alone, the tripling's other alone, the unused line nothing;
-        # then holds once more, on the restored sources, to confirm its kill.
-        self.assertEqual(self.ran(), ["holds", "other", "holds"])
+        # The doubling's fault ran its one case, which crashed without a report, so that case once
+        # more alone to name it; the tripling's its two cases in one process, the unused line nothing;
+        # then the doubling's case once more, on the restored sources, to confirm its kill.
+        self.assertEqual(self.ran(), ["start", "Cases.doubled", "start", "Cases.doubled",
+                                      "start", "Cases.tripled", "Cases.tripled_again", "start", "Cases.doubled"])
         self.assertIn("| lib/two.cpp:1 | +/- | `` int doubled(int x) { return x + x; } `` | "
-                      "`` int doubled(int x) { return x - x; } `` | killed by `holds` (native test 1 of the 1 executing the line) |",
-                      report)
+                      "`` int doubled(int x) { return x - x; } `` | killed by `Cases.doubled` (native, 1 of the 1 tests "
+                      "executing the line run) |", report)
         self.assertRegex(report, r"\| lib/two.cpp:2 \| .* \| survived \| \d+ \|")
         self.assertIn("Killed: 1. Survived: 2", report)
         self.assertIn("seed 7", report)
         self.assertIn("| lib/ | 3 | 1 | 0 | 2 | 0 |", report)
         self.assert_restored()
         # The tree is left built from the restored sources.
-        self.assertEqual(subprocess.run(["ctest", "--test-dir", os.path.join(self.top, "build/native"), "-R", "holds"],
+        self.assertEqual(subprocess.run(["ctest", "--test-dir", os.path.join(self.top, "build/native"), "-R", "doubled"],
                                         capture_output=True).returncode, 0)
+
+    def test_a_program_that_names_its_failing_case_is_not_run_again_to_find_it(self):
+        said, _ = self.run_mutants("lib/halved.cpp")
+        self.assertRegex(said, r"\[1/1\] lib/halved.cpp:1 [^:]+: killed by Cases.halved \(native, 2 of the 2 tests")
+        # Both cases in one process, which stopped at the first; then that one alone, to confirm it.
+        self.assertEqual(self.ran(), ["start", "Cases.halved", "start", "Cases.halved"])
+        self.assert_restored()
 
     def test_the_coverage_is_measured_again_when_the_sources_change(self):
         said, _ = self.run_mutants("lib/moody.cpp")
@@ -181,7 +237,7 @@ class Fixture(unittest.TestCase):
             os.remove(os.path.join(self.top, "ran-1.log"))
         said, _ = self.run_mutants("lib/moody.cpp")
         self.assertIn("coverage of native: the sources changed since it was measured", said)
-        self.assertEqual(self.read("ran-1.log").split().count("holds"), 1, "each test ran once in the twin")
+        self.assertEqual(self.read("ran-1.log").split().count("Cases.doubled"), 1, "each test ran once in the twin")
 
     def test_a_fault_in_the_ledger_is_not_planted_and_a_stale_entry_is_named(self):
         os.makedirs(os.path.join(self.top, "docs"), exist_ok=True)
@@ -189,7 +245,7 @@ class Fixture(unittest.TestCase):
             f.write(textwrap.dedent(LEDGER).lstrip())
         said, report = self.run_mutants("lib/two.cpp")
         self.assertRegex(said, r"\[2/3\] lib/two.cpp:2 [^:]+: equivalent, in the ledger: the fixture's own")
-        self.assertNotIn("other", self.ran())
+        self.assertNotIn("Cases.tripled", self.ran())
         self.assertIn("stale ledger entry (docs/mutants.md line 8): lib/two.cpp: int quadrupled(int x) { return x * 4; } "
                       "-> int quadrupled(int x) { return x * 5; }: its line is no longer in the file", said)
         self.assertIn("Equivalent, in the ledger: 1.", report)
