@@ -225,6 +225,60 @@ TEST(StandinHost, UnknownEntryIsRecordedLoudly)
     EXPECT_EQ(host.journal().back().name, "UNEXPECTED host module 0x26 entry 200");
 }
 
+// Hooks standing for a module's procedures: one leaves the FPU as it found it, one sets only the SSE
+// unit's sticky exception flags (as every computation may, and which no caller relies on), and the
+// others change a control word, as a module that set the x87's precision or the SSE unit's rounding
+// and did not put it back would.
+static uint16_t x87_control()
+{
+    uint16_t cw;
+    asm volatile("fnstcw %0" : "=m"(cw));
+    return cw;
+}
+static void set_x87_control(uint16_t cw) { asm volatile("fnclex\n\tfldcw %0" : : "m"(cw)); }
+static uint32_t sse_control()
+{
+    uint32_t csr;
+    asm volatile("stmxcsr %0" : "=m"(csr));
+    return csr;
+}
+static void set_sse_control(uint32_t csr) { asm volatile("ldmxcsr %0" : : "m"(csr)); }
+static void leaves_the_fpu(uintptr_t, uintptr_t) {}
+static void sets_sse_flags(uintptr_t, uintptr_t) { set_sse_control(sse_control() | 0x3F); }
+static void changes_x87_precision(uintptr_t, uintptr_t) { set_x87_control(x87_control() ^ 0x300); }
+static void changes_x87_masks(uintptr_t, uintptr_t) { set_x87_control(x87_control() ^ 0x01); }
+static void changes_sse_rounding(uintptr_t, uintptr_t) { set_sse_control(sse_control() ^ 0x6000); }
+static void changes_sse_masks(uintptr_t, uintptr_t) { set_sse_control(sse_control() ^ 0x80); }
+
+TEST(StandinHost, ReportsEveryCallThatChangesTheFpuControlWords)
+{
+    const struct {
+        vantor::HookProc hook;
+        int faults;
+        const char* what;
+    } cases[] = {
+        { leaves_the_fpu, 0, "leaves the FPU as it found it" },
+        { sets_sse_flags, 0, "sets the SSE unit's sticky flags only" },
+        { changes_x87_precision, 1, "changes the x87's precision" },
+        { changes_x87_masks, 1, "unmasks an x87 exception" },
+        { changes_sse_rounding, 1, "changes the SSE unit's rounding" },
+        { changes_sse_masks, 1, "unmasks an SSE exception" },
+    };
+    for (const auto& c : cases) {
+        const uint16_t x87 = x87_control();
+        const uint32_t sse = sse_control();
+        vantor::Host host(exe_directory());
+        auto add = (void (*)(uint32_t, vantor::HookProc))host.table(0x04)[6];
+        add(0x01, c.hook);
+        host.tick();
+        set_x87_control(x87);
+        set_sse_control(sse);
+        EXPECT_EQ(host.fpu_faults(), c.faults) << c.what;
+        const bool said = !host.journal().empty() && host.journal().back().name.rfind("FPU STATE CHANGED by the hook", 0) == 0;
+        EXPECT_EQ(said, c.faults == 1) << c.what;
+    }
+}
+
 TEST(StandinHost, MissionIsPublishedThroughAiPlayr)
 {
     vantor::Host host(exe_directory());
