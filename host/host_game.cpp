@@ -395,6 +395,14 @@ asm(".text\n"
     ".seh_endproc\n");
 #endif
 
+// The faults the host raises on purpose, in the procedure it puts at the padlock's address (the
+// region around it, and the faulting frame it may jump to): no fault of the module's.
+bool Host::provoked_fault(uintptr_t address)
+{
+    const uintptr_t region = PADLOCK_ADDRESS & ~(uintptr_t)0xFFFF, frame = (uintptr_t)&standin_padlock_faulting_frame;
+    return (address >= region && address < region + 0x10000) || (address >= frame && address < frame + 32);
+}
+
 bool Host::set_padlock(Padlock what)
 {
     // The 64 KB region around the fixed address, kept for the process once it was had.

@@ -226,6 +226,38 @@ int32_t call_station_callback(int32_t (*callback)(void*), void* record)
 }
 #endif
 
+// The vectored handler behind module_faults(): it sees every exception of the process first, and
+// passes each on. (While the module is loaded, no fault is expected anywhere in the process: the
+// tests' own code and the host's raise none but at the padlock.)
+static LONG CALLBACK watch_module_faults(EXCEPTION_POINTERS* info)
+{
+    const EXCEPTION_RECORD* r = info->ExceptionRecord;
+    switch (r->ExceptionCode) {
+    case EXCEPTION_ACCESS_VIOLATION:
+    case EXCEPTION_ILLEGAL_INSTRUCTION:
+    case EXCEPTION_PRIV_INSTRUCTION:
+    case EXCEPTION_INT_DIVIDE_BY_ZERO:
+    case EXCEPTION_INT_OVERFLOW:
+    case EXCEPTION_ARRAY_BOUNDS_EXCEEDED:
+    case EXCEPTION_DATATYPE_MISALIGNMENT:
+    case EXCEPTION_IN_PAGE_ERROR:
+    case EXCEPTION_STACK_OVERFLOW:
+        if (g_current && !Host::provoked_fault((uintptr_t)r->ExceptionAddress))
+            g_current->module_fault((uint32_t)r->ExceptionCode, (uintptr_t)r->ExceptionAddress);
+        break;
+    }
+    return EXCEPTION_CONTINUE_SEARCH;
+}
+
+void Host::module_fault(uint32_t code, uintptr_t address)
+{
+    ++module_faults_;
+    char text[128];
+    snprintf(text, sizeof text, "FAULT 0x%08X at %s while the module is loaded", (unsigned)code, describe(address).c_str());
+    fprintf(stderr, "stand-in host: %s\n", text);
+    record(text, { code });
+}
+
 void Host::stack_fault(const std::string& text)
 {
     ++stack_faults_;
@@ -432,6 +464,7 @@ bool Host::load(const std::string& dll_path)
             p->ptr = table(p->id);
     }
     record("load", { linkage->id }, dll_path);
+    fault_watch_ = AddVectoredExceptionHandler(1, watch_module_faults);
     return true;
 }
 
@@ -452,6 +485,8 @@ void Host::unload()
 {
     if (!module_) return;
     record("unload");
+    if (fault_watch_) RemoveVectoredExceptionHandler(fault_watch_);
+    fault_watch_ = nullptr;
     FreeLibrary(module_);
     module_ = 0;
     module_base_ = module_end_ = 0;

@@ -93,6 +93,14 @@ public:
     void clear_journal() { journal_.clear(); }
     void record(const std::string& name, std::vector<uint64_t> args = {}, const std::string& text = {});
     int unexpected_calls() const { return unexpected_; }
+    // Faults raised while the module is loaded (an access violation, an illegal instruction, a
+    // division by zero...), in its own code or in the system's when the module hands it a bad pointer,
+    // seen as they are raised, before anything handles them: the system swallows such a fault on the
+    // way back from a window procedure, and a dialog then goes on as if nothing had happened. The
+    // faults the host raises on purpose at the padlock's address are not counted. Each is reported on
+    // stderr and in the journal.
+    int module_faults() const { return module_faults_; }
+    void module_fault(uint32_t code, uintptr_t address);
     // Calls into the module that left the stack unbalanced (32-bit code: a wrong calling convention).
     int stack_faults() const { return stack_faults_; }
     void stack_fault(const std::string& text);
@@ -198,6 +206,7 @@ public:
     int debug_exceptions_seen = 0;
     int padlock_cleanups = 0;
     bool set_padlock(Padlock what);   // false: the fixed address could not be had
+    static bool provoked_fault(uintptr_t address);   // a fault of the procedure put there on purpose
     static const uintptr_t PADLOCK_ADDRESS = 0x2063EDF0;
     // A host command carried out by the host, then reported to the command hooks as the host does.
     void carry_out(uint32_t command);
@@ -253,6 +262,8 @@ private:
     int stack_faults_ = 0;
     int fpu_faults_ = 0;
     uintptr_t module_base_ = 0, module_end_ = 0;
+    int module_faults_ = 0;
+    void* fault_watch_ = nullptr;
     void (*stop_entry_)(void) = nullptr;
     void (*start_entry_)(void) = nullptr;
 };

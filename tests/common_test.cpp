@@ -5,6 +5,8 @@
 #include "module/globals.h"
 #include "location/position.h"
 #include "location/goto_dialog.h"
+#include "location/recent.h"
+#include <functional>
 #include <string.h>
 
 class ModuleCode : public ModuleTest {
@@ -173,6 +175,30 @@ TEST_F(ModuleCode, NormaliserRefusesAnOutputBufferItCannotWrite)
         VirtualProtect(pages + page, page, PAGE_READWRITE, &old);
     }
     VirtualFree(pages, 0, MEM_RELEASE);
+}
+
+// The recent positions' functions, given no entry or no text, fail with the invalid-argument code and
+// write nothing.
+TEST_F(ModuleCode, RecentPositionsRefuseNullArguments)
+{
+    GotoEntry entry = {};
+    const struct {
+        const char* what;
+        std::function<int()> call;
+    } cases[] = {
+        { "comparing no first entry", [&] { return __x_goto_entry_equal(nullptr, &entry); } },
+        { "comparing no second entry", [&] { return __x_goto_entry_equal(&entry, nullptr); } },
+        { "reading no text", [&] { return __x_goto_parse_mru_entry(nullptr, &entry); } },
+        { "reading into no entry", [&] { return __x_goto_parse_mru_entry("47.5,8.5,0,0", nullptr); } },
+        { "writing no entry", [&] { return __x_goto_write_mru_entry(0, nullptr); } },
+    };
+    for (const auto& c : cases) {
+        SetLastError(0);
+        EXPECT_EQ(c.call(), 0) << c.what;
+        EXPECT_EQ(GetLastError(), 87u) << c.what;
+    }
+    char value[64];
+    EXPECT_EQ(GetPrivateProfileStringA("Positions", "Position.0", "(none)", value, sizeof value, ".\\Kiv_Weather.cfg"), 6u);
 }
 
 TEST_F(ModuleCode, GotoDialogRefusesNullArguments)

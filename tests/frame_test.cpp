@@ -279,6 +279,32 @@ TEST(StandinHost, ReportsEveryCallThatChangesTheFpuControlWords)
     }
 }
 
+// A fault while the module is loaded is counted even where something swallows it, as the system does
+// on the way back from a window procedure: here an access violation raised and then taken back by a
+// handler of the test's own. Before the load and after the unload nothing is watched.
+static LONG CALLBACK swallow_access_violations(EXCEPTION_POINTERS* info)
+{
+    return info->ExceptionRecord->ExceptionCode == EXCEPTION_ACCESS_VIOLATION ? EXCEPTION_CONTINUE_EXECUTION
+                                                                              : EXCEPTION_CONTINUE_SEARCH;
+}
+
+TEST(StandinHost, ReportsEveryFaultWhileTheModuleIsLoaded)
+{
+    void* const swallow = AddVectoredExceptionHandler(0, swallow_access_violations);
+    auto fault = [] { RaiseException(EXCEPTION_ACCESS_VIOLATION, 0, 0, nullptr); };
+    vantor::Host host(exe_directory());
+    fault();
+    EXPECT_EQ(host.module_faults(), 0);
+    ASSERT_TRUE(host.load(exe_directory() + "\\Kiv_Weather.dll"));
+    fault();
+    EXPECT_EQ(host.module_faults(), 1);
+    EXPECT_EQ(host.journal().back().name.rfind("FAULT 0xC0000005 at ", 0), 0u) << host.journal().back().name;
+    host.unload();
+    fault();
+    EXPECT_EQ(host.module_faults(), 1);
+    RemoveVectoredExceptionHandler(swallow);
+}
+
 TEST(StandinHost, MissionIsPublishedThroughAiPlayr)
 {
     vantor::Host host(exe_directory());

@@ -609,6 +609,24 @@ TEST_F(Goto, DeletionsStandEvenWhenThePilotCancels)
 {
     write_config(kStored);
     start();
+    // Delete with no item picked deletes nothing; a change of the list's selection that leaves none
+    // (as another program may send it) fills no field.
+    int listed = -1, still = -1;
+    std::string typed;
+    run([&](ui::Window& d) {
+        listed = d.count(IDC_GOTO_RECENT);
+        d.click("&Delete");
+        still = d.count(IDC_GOTO_RECENT);
+        d.type(IDC_GOTO_LAT, "N10");
+        d.command(IDC_GOTO_RECENT, CBN_SELCHANGE);
+        typed = d.text(IDC_GOTO_LAT);
+        d.click("&Cancel");
+    });
+    EXPECT_EQ(listed, 3);
+    EXPECT_EQ(still, 3);
+    EXPECT_EQ(typed, "N10");
+    EXPECT_EQ(positions().size(), 3u);
+
     int left = -1, selected = -2;
     run([&](ui::Window& d) {
         d.pick(IDC_GOTO_RECENT, 1);

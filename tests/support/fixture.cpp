@@ -62,6 +62,7 @@ void ModuleTest::TearDown()
     if (host) EXPECT_EQ(host->unexpected_calls(), 0) << "the module called host entries that no operation stands behind";
     if (host) EXPECT_EQ(host->stack_faults(), 0) << "calls into the module left the stack unbalanced (see the journal)";
     if (host) EXPECT_EQ(host->fpu_faults(), 0) << "calls into the module changed the FPU's control words (see the journal)";
+    if (host) EXPECT_EQ(host->module_faults(), 0) << "the module's code faulted (see the journal)";
     if (check_leaks) EXPECT_EQ(intercept::live_blocks(), 0) << "heap blocks of the module left allocated";
     host.reset();
     SetCurrentDirectoryA(exe_directory().c_str());
