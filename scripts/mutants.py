@@ -641,6 +641,25 @@ def executed_lines(gcov, tree_folder, top):
     return found
 
 
+
+def unfinished_case(log, start):
+    """The GoogleTest case a program's output (the log from byte start on) began and did not end, or None."""
+    running = None
+    try:
+        with open(log, "rb") as f:
+            f.seek(start)
+            for raw in f.read().decode("utf-8", "replace").splitlines():
+                line = raw.strip()
+                if line.startswith("[ RUN      ] "):
+                    running = line[len("[ RUN      ] "):].strip()
+                elif running and line.startswith(("[       OK ] ", "[  FAILED  ] ", "[  SKIPPED ] ")) and \
+                        line[13:].split(" (")[0].strip() == running:
+                    running = None
+    except OSError:
+        return None
+    return running
+
+
 class Coverage:
     """A tree's coverage map: its tests (in the real tree's names) with their times, and for each line
     of each source the tests that execute it."""
@@ -766,6 +785,59 @@ class Runner:
         self.members[tree] = found
         return found
 
+    def compiled_by_target(self, tree):
+        """{target: the sources and headers its own objects compile} (from Ninja's records)."""
+        found = {}
+        folder = self.tree_folder(tree)
+        if not os.path.exists(os.path.join(folder, "build.ninja")):
+            return found
+        deps = subprocess.run(["ninja", "-C", folder, "-t", "deps"], capture_output=True, text=True).stdout
+        target = None
+        for line in deps.splitlines():
+            if line.startswith("    "):
+                path = os.path.normpath(os.path.join(folder, line.strip()))
+                if target and path.startswith(self.top + os.sep):
+                    found[target].add(os.path.relpath(path, self.top))
+            elif line.strip():
+                named = re.search(r"CMakeFiles/([^/]+)\.dir/", line)
+                target = named.group(1) if named else None
+                if target:
+                    found.setdefault(target, set())
+        return found
+
+    def test_fingerprints(self, twin, names):
+        """{test: what its coverage depends on}: the project's files that are no C or C++ source, the
+        sources of every target that is no test's own program (the module, the stand-in host, the test
+        support), and those of the test's own program. A test that is no program's case of its own
+        depends on all the sources the twin compiles."""
+        by_target = self.compiled_by_target(twin)
+        program_of = {}
+        for name in names:
+            case = self.gtest_case(twin, name)
+            program = os.path.splitext(os.path.basename(case[0][-1]))[0] if case and case[0] else None
+            program_of[name] = program if program in by_target else None
+        programs = {p for p in program_of.values() if p}
+        shared = set()
+        for target, files in by_target.items():
+            if target not in programs:
+                shared |= files
+        every = set().union(*by_target.values()) if by_target else set()
+        common = sources_fingerprint(self.top, shared)
+        prints, own = {}, {}
+        for name, program in program_of.items():
+            if program not in own:
+                digest = hashlib.sha256(common.encode())
+                for path in sorted(by_target[program] - shared if program else every - shared):
+                    digest.update(path.encode() + b"\0")
+                    try:
+                        with open(os.path.join(self.top, path), "rb") as f:
+                            digest.update(hashlib.sha256(f.read()).digest())
+                    except OSError:
+                        pass
+                own[program] = digest.hexdigest()
+            prints[name] = own[program]
+        return prints
+
     # ---- Wine: one session per Windows tree for the whole run, stopped at its end ----
     def wine(self, tree, log, stop=False):
         if tree == "native" or (stop and tree not in self.sessions) or (not stop and tree in self.sessions):
@@ -800,16 +872,18 @@ class Runner:
             return None
         fingerprint = sources_fingerprint(self.top, self.compiled_by(twin))
         kept = os.path.join(self.folder, "coverage", tree + ".json")
+        before = None
         try:
             with open(kept) as f:
                 data = json.load(f)
+            before = Coverage.from_json(tree, data)
             if data.get("fingerprint") == fingerprint:
-                self.coverage[tree] = Coverage.from_json(tree, data)
+                self.coverage[tree] = before
                 self.say(f"coverage of {tree}: as measured before ({len(data['tests'])} tests; the sources are unchanged)")
                 return self.coverage[tree]
-        except (OSError, ValueError, KeyError):
-            pass
-        measured = self.measure(tree, twin, log)
+        except (OSError, ValueError, KeyError, TypeError, AttributeError):
+            before = None
+        measured = self.measure(tree, twin, log, before)
         if measured is not None:
             # Ninja's records as the twin was built now (a new include counts from now on).
             self.members.pop(twin, None)
@@ -836,7 +910,9 @@ class Runner:
         except ValueError:
             return []
 
-    def measure(self, tree, twin, log):
+    def measure(self, tree, twin, log, before=None):
+        """Measures the tests of the twin whose sources changed since the map kept (before), or every
+        test; the others keep what was measured of them."""
         folder = self.tree_folder(twin)
         began = time.monotonic()
         self.say(f"coverage of {tree}: the sources changed since it was measured; measuring it on {twin}")
@@ -850,10 +926,31 @@ class Runner:
         if not self.wine(tree, log):
             return None
         env = dict(self.env(tree), KIV_TREE=folder)
-        tests = [t["name"] for t in self.listed_tests(folder, env)]
+        listed = [t["name"] for t in self.listed_tests(folder, env)]
+        self.listings.pop(twin, None)
+        prints = self.test_fingerprints(twin, listed)
         gcov = gcov_for(folder)
         measured_tests, lines, executable = {}, {}, {}
+        kept = []
+        if before is not None:
+            # What was measured of a test whose sources are as they were stands.
+            kept = [n for n in listed if n in before.tests and before.tests[n].get("fingerprint") == prints[n]]
+            for name in kept:
+                measured_tests[name] = before.tests[name]
+            keep = set(kept)
+            for path, numbers in before.lines.items():
+                for number, names in numbers.items():
+                    still = [n for n in names if n in keep]
+                    if still:
+                        lines.setdefault(path, {})[number] = still
+            for path, can in before.executable.items():
+                executable[path] = set(can)
+        tests = [n for n in listed if n not in set(kept)]
+        if kept:
+            self.say(f"coverage of {tree}: {len(kept)} tests as measured before (their sources are unchanged), "
+                     f"{len(tests)} to measure")
         last_said = time.monotonic()
+        fresh = set()
         for index, name in enumerate(tests, start=1):
             for root, _, files in os.walk(folder):
                 for file in files:
@@ -863,9 +960,14 @@ class Runner:
             code = subprocess.call(["ctest", "--test-dir", folder, "-R", "^" + re.escape(name) + "$"],
                                    stdout=open(log, "a"), stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL,
                                    env=env)
-            measured_tests[name] = {"seconds": round(time.monotonic() - started, 2), "passed": code == 0}
+            measured_tests[name] = {"seconds": round(time.monotonic() - started, 2), "passed": code == 0,
+                                    "fingerprint": prints[name]}
             for path, (ran, can) in executed_lines(gcov, folder, self.top).items():
-                executable.setdefault(path, set()).update(can)
+                if path not in fresh:
+                    # A file's lines as this build compiles them (a changed file's old lines go).
+                    executable[path] = set()
+                    fresh.add(path)
+                executable[path].update(can)
                 for number in ran:
                     lines.setdefault(path, {}).setdefault(number, []).append(name)
             if time.monotonic() - last_said >= 30:
@@ -1028,12 +1130,23 @@ class Runner:
         if os.path.exists(path):
             os.remove(path)
         env = self.env(tree)
+        # A fault that makes a case hang holds it only until the case's time limit (the test
+        # programs' own, KIV_CASE_TIME_LIMIT): here ten times the longest of these cases' recorded
+        # times and at least a minute, stretched as the tests' waits are, where the program's default
+        # is four minutes.
+        longest = max(self.cost(tree, name) for name in names)
+        try:
+            scale = float(self.time_scale)
+        except ValueError:
+            scale = 1.0
+        env["KIV_CASE_TIME_LIMIT"] = str(int(max(60.0, 10 * longest) * max(scale, 1.0)))
         for pair in environment:
             variable, _, value = pair.partition("=")
             env[variable] = value
         command = list(program) + ["--gtest_filter=" + ":".join(filters), "--gtest_fail_fast",
                                    "--gtest_output=xml:" + report]
         what = f"{tree} {os.path.basename(program[-1])}, {len(names)} case(s)"
+        said_from = os.path.getsize(log) if os.path.exists(log) else 0
         code = self.step(what, command, log, env, cwd=folder)
         if code == 0:
             return None
@@ -1045,8 +1158,12 @@ class Runner:
                         return filters[full]
         except (OSError, ET.ParseError):
             pass
-        # The program ended without saying which case failed (it crashed, or a case ran past its time
-        # limit): the cases one at a time, to name it.
+        # The program ended without its report (it crashed, or a case ran past its time limit): the
+        # case it had begun and not ended, as its own lines say ("[ RUN      ] name" and no end).
+        running = unfinished_case(log, said_from)
+        if running in filters:
+            return filters[running]
+        # It said none: the cases one at a time, to name it.
         for name in names:
             if not self.run_one(tree, name, log):
                 return name

@@ -1063,6 +1063,8 @@ TEST_F(Goto, ATextLongerThanAnyPositionIsNeverReadAsOne)
         { start_of + std::string(2048 - start_of.size(), 'a'), "(closed)", true },
         { start_of + std::string(2047 - start_of.size(), 'a') + ";", "Invalid Latitude.", false },   // an empty parameter
         { start_of + std::string(2049 - start_of.size(), 'a'), "Invalid Latitude.", false },
+        // Far longer than the dialog's buffers: read as far as they go, never past them.
+        { start_of + std::string(6000, 'a'), "Invalid Latitude.", false },
     };
     for (const auto& c : cases) {
         const std::string what = std::to_string(c.text.size()) + " characters ending in " + c.text.substr(c.text.size() - 3);

@@ -28,7 +28,7 @@ FIXTURE = {
         cmake_minimum_required(VERSION 3.21)
         project(fixture LANGUAGES CXX)
         enable_testing()
-        add_executable(two main.cpp lib/two.cpp lib/halved.cpp lib/moody.cpp lib/slow.cpp)
+        add_executable(two main.cpp lib/two.cpp lib/halved.cpp lib/moody.cpp lib/slow.cpp lib/stuck.cpp)
         # In the coverage twin each test only runs its code: the tree itself is where they are moody or slow.
         if(CMAKE_BINARY_DIR MATCHES "-coverage$")
           set(TWIN 1)
@@ -37,10 +37,14 @@ FIXTURE = {
         endif()
         set(RAN "${CMAKE_SOURCE_DIR}/ran-${TWIN}.log")
         # Cases of one program, named and filtered as GoogleTest's are.
-        foreach(name doubled tripled tripled_again halved halved_again)
+        foreach(name doubled tripled tripled_again halved halved_again stuck)
           add_test(NAME Cases.${name} COMMAND two --gtest_filter=Cases.${name})
           set_tests_properties(Cases.${name} PROPERTIES ENVIRONMENT RAN_LOG=${RAN})
         endforeach()
+        # A program of its own, whose one case runs the doubling too.
+        add_executable(other other.cpp lib/two.cpp)
+        add_test(NAME Other.doubled COMMAND other --gtest_filter=Other.doubled)
+        set_tests_properties(Other.doubled PROPERTIES ENVIRONMENT RAN_LOG=${RAN})
         # Tests of their own, which note their names as they start.
         add_test(NAME moody COMMAND sh -c "echo moody >>'${RAN}' && '$<TARGET_FILE:two>' moody && (test ${TWIN} = 1 || test ! -e '${CMAKE_SOURCE_DIR}/moody')")
         add_test(NAME slow COMMAND sh -c "(test ${TWIN} = 1 || (touch '${CMAKE_SOURCE_DIR}/reached' && sleep 120)) && echo slow >>'${RAN}' && '$<TARGET_FILE:two>' slow")
@@ -55,12 +59,14 @@ FIXTURE = {
         int halved(int x);
         int moody(int x);
         int slow(int x);
+        int stuck(int x);
         // Its cases as a GoogleTest program's look to the runner: --gtest_filter names them (":"
         // between), they run in the program's own order, --gtest_fail_fast stops at the first that
-        // fails, --gtest_output=xml:FILE says how each went. Each process notes "start", then each case
-        // as it begins, in RAN_LOG.
+        // fails, --gtest_output=xml:FILE says how each went, and each case but the doubling's says on
+        // stdout as it begins and ends ("[ RUN      ] name", "[       OK ] name"). Each process notes
+        // "start", then each case as it begins, in RAN_LOG.
         static const char* const CASES[] = { "Cases.doubled", "Cases.tripled", "Cases.tripled_again", "Cases.halved",
-                                             "Cases.halved_again" };
+                                             "Cases.halved_again", "Cases.stuck" };
         int main(int argc, char** argv)
         {
             std::string filter, xml;
@@ -86,10 +92,17 @@ FIXTURE = {
                 if ((":" + filter + ":").find(":" + name + ":") == std::string::npos) continue;
                 fprintf(ran, "%s\\n", name.c_str());
                 fflush(ran);
+                const bool says = name != "Cases.doubled";
+                if (says) printf("[ RUN      ] %s\\n", name.c_str());
+                fflush(stdout);
+                // The stuck case's fault ends the program in the middle of the case, its report unwritten.
+                if (name == "Cases.stuck" && stuck(1) != 2) abort();
                 // Doubling is held by a division: its fault makes the program crash, saying nothing.
-                const bool ok = name == "Cases.doubled" ? 12 / doubled(3) == 2
+                const bool ok = name == "Cases.stuck" ? true
+                              : name == "Cases.doubled" ? 12 / doubled(3) == 2
                               : name.rfind("Cases.tripled", 0) == 0 ? tripled(3) > 0
                               : name == "Cases.halved" ? halved(8) == 4 : halved(0) == 0;
+                if (says) printf("%s %s (0 ms)\\n", ok ? "[       OK ]" : "[  FAILED  ]", name.c_str());
                 report += "<testcase classname=\\"Cases\\" name=\\"" + name.substr(6) + "\\">" + (ok ? "" : "<failure/>") + "</testcase>";
                 if (!ok && (++failed, fail_fast)) break;
             }
@@ -99,6 +112,22 @@ FIXTURE = {
                 fclose(out);
             }
             return failed ? 1 : 0;
+        }
+        """,
+    "other.cpp": """
+        #include <chrono>
+        #include <cstdio>
+        #include <cstdlib>
+        #include <thread>
+        int doubled(int x);
+        int main()
+        {
+            FILE* ran = fopen(getenv("RAN_LOG"), "a");
+            fprintf(ran, "Other.doubled\\n");
+            fclose(ran);
+            // Slower than the other program's case, which runs first, and holding nothing of the doubling.
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+            return doubled(2) >= 0 ? 0 : 1;
         }
         """,
     # Two behaviours: a case holds doubling, and two run tripling but hold little of it; no test runs
@@ -119,11 +148,15 @@ FIXTURE = {
     "lib/slow.cpp": """
         int slow(int x) { return x + 1; }
         """,
+    "lib/stuck.cpp": """
+        int stuck(int x) { return x + 1; }
+        """,
     "table.json": """
         {"lib/two.cpp": [["native", "^Cases\\\\."]],
          "lib/halved.cpp": [["native", "^Cases\\\\."]],
          "lib/moody.cpp": [["native", "^moody$"]],
-         "lib/slow.cpp": [["native", "^slow$"]]}
+         "lib/slow.cpp": [["native", "^slow$"]],
+         "lib/stuck.cpp": [["native", "^Cases\\\\."]]}
         """,
 }
 
@@ -200,7 +233,7 @@ class Fixture(unittest.TestCase):
 
     def test_each_fault_runs_the_tests_that_execute_its_line_and_a_line_none_executes_runs_nothing(self):
         said, report = self.run_mutants("lib/two.cpp")
-        self.assertRegex(said, r"\[1/3\] lib/two.cpp:1 \+/-: killed by Cases.doubled \(native, 1 of the 1 tests executing the line run\)")
+        self.assertRegex(said, r"\[1/3\] lib/two.cpp:1 \+/-: killed by Cases.doubled \(native, 1 of the 2 tests executing the line run\)")
         self.assertRegex(said, r"\[2/3\] lib/two.cpp:2 [^:]+: survived \(")
         self.assertRegex(said, r"\[3/3\] lib/two.cpp:3 [^:]+: survived \(no test of the native tree executes it\)")
         # The doubling's fault ran its one case, which crashed without a report, so that case once
@@ -209,7 +242,7 @@ class Fixture(unittest.TestCase):
         self.assertEqual(self.ran(), ["start", "Cases.doubled", "start", "Cases.doubled",
                                       "start", "Cases.tripled", "Cases.tripled_again", "start", "Cases.doubled"])
         self.assertIn("| lib/two.cpp:1 | +/- | `` int doubled(int x) { return x + x; } `` | "
-                      "`` int doubled(int x) { return x - x; } `` | killed by `Cases.doubled` (native, 1 of the 1 tests "
+                      "`` int doubled(int x) { return x - x; } `` | killed by `Cases.doubled` (native, 1 of the 2 tests "
                       "executing the line run) |", report)
         self.assertRegex(report, r"\| lib/two.cpp:2 \| .* \| survived \| \d+ \|")
         self.assertIn("Killed: 1. Survived: 2", report)
@@ -227,6 +260,14 @@ class Fixture(unittest.TestCase):
         self.assertEqual(self.ran(), ["start", "Cases.halved", "start", "Cases.halved"])
         self.assert_restored()
 
+    def test_a_program_that_ends_in_the_middle_of_a_case_names_it_and_is_not_run_again_to_find_it(self):
+        said, _ = self.run_mutants("lib/stuck.cpp")
+        self.assertRegex(said, r"\[1/1\] lib/stuck.cpp:1 [^:]+: killed by Cases.stuck \(native, 1 of the 1 tests")
+        # The program ended without its report, its output naming the case it had begun: then that
+        # case alone only to confirm the kill.
+        self.assertEqual(self.ran(), ["start", "Cases.stuck", "start", "Cases.stuck"])
+        self.assert_restored()
+
     def test_the_coverage_is_measured_again_when_the_sources_change(self):
         said, _ = self.run_mutants("lib/moody.cpp")
         said, _ = self.run_mutants("lib/moody.cpp")
@@ -237,7 +278,15 @@ class Fixture(unittest.TestCase):
             os.remove(os.path.join(self.top, "ran-1.log"))
         said, _ = self.run_mutants("lib/moody.cpp")
         self.assertIn("coverage of native: the sources changed since it was measured", said)
-        self.assertEqual(self.read("ran-1.log").split().count("Cases.doubled"), 1, "each test ran once in the twin")
+        # The program that changed has its cases measured again, once each, and the tests that are no
+        # program's cases (they may run any of its code); the other program's case keeps its map.
+        self.assertIn("coverage of native: 1 tests as measured before (their sources are unchanged), 8 to measure", said)
+        measured = self.read("ran-1.log").split()
+        self.assertEqual(measured.count("Cases.doubled"), 1, "each test ran once in the twin")
+        self.assertNotIn("Other.doubled", measured)
+        # What the kept case executes still counts: a fault in the doubling runs it.
+        said, _ = self.run_mutants("lib/two.cpp")
+        self.assertRegex(said, r"lib/two.cpp:1 [^:]+: killed by Cases.doubled \(native, 1 of the 2 tests executing the line run\)")
 
     def test_a_fault_in_the_ledger_is_not_planted_and_a_stale_entry_is_named(self):
         os.makedirs(os.path.join(self.top, "docs"), exist_ok=True)

@@ -18,11 +18,16 @@ int time_scale()
     return scale;
 }
 
+// A window's whole text, however long: read again into a larger buffer while it fills the one given.
 static std::string window_text(HWND h)
 {
-    char buf[4096] = { 0 };
-    SendMessageTimeoutA(h, WM_GETTEXT, sizeof buf, (LPARAM)buf, SMTO_ABORTIFHUNG, (UINT)scaled(2000), NULL);
-    return buf;
+    for (size_t size = 4096;; size *= 4) {
+        std::vector<char> buf(size, 0);
+        DWORD_PTR copied = 0;
+        SendMessageTimeoutA(h, WM_GETTEXT, size, (LPARAM)buf.data(), SMTO_ABORTIFHUNG, (UINT)scaled(2000), &copied);
+        if (copied + 1 < size || size >= (1u << 24))
+            return buf.data();
+    }
 }
 
 std::string Window::caption() const { return window_text(h_); }
