@@ -313,6 +313,44 @@ static int __x_goto_load(HWND dialog)
     return 1;
 }
 
+// The dialog's commands, from its buttons, its list and its fields.
+static void __x_goto_command(HWND dialog, int id, int code)
+{
+    switch (id) {
+    case IDOK:
+        if (__x_goto_load(dialog)) {
+            __x_goto_cleanup(dialog);
+            EndDialog(dialog, 1);
+        }
+        break;
+    case IDCANCEL:
+        __x_goto_cleanup(dialog);
+        EndDialog(dialog, 0);
+        break;
+    case IDC_GOTO_RECENT:
+        if (code == CBN_SELCHANGE)
+            __x_goto_cbn_selchange(dialog);
+        break;
+    case IDC_GOTO_LAT:
+    case IDC_GOTO_LON:
+        if (code == EN_KILLFOCUS)
+            split_typed(dialog, id);
+        break;
+    case IDC_GOTO_CLEAR:
+        __x_goto_clear(dialog);
+        break;
+    case IDC_GOTO_CURRENT:
+        __x_goto_current(dialog);
+        break;
+    case IDC_GOTO_DELETE:
+        __x_goto_delete(dialog);
+        break;
+    case IDC_GOTO_DELETE_ALL:
+        __x_goto_delete_all(dialog);
+        break;
+    }
+}
+
 INT_PTR CALLBACK GotoDialogProc(HWND dialog, UINT message, WPARAM wparam, LPARAM)
 {
     switch (message) {
@@ -320,40 +358,8 @@ INT_PTR CALLBACK GotoDialogProc(HWND dialog, UINT message, WPARAM wparam, LPARAM
         __x_goto_startup(dialog);
         return TRUE;
     case WM_COMMAND:
-        switch (LOWORD(wparam)) {
-        case IDOK:
-            if (__x_goto_load(dialog)) {
-                __x_goto_cleanup(dialog);
-                EndDialog(dialog, 1);
-            }
-            return TRUE;
-        case IDCANCEL:
-            __x_goto_cleanup(dialog);
-            EndDialog(dialog, 0);
-            return TRUE;
-        case IDC_GOTO_RECENT:
-            if (HIWORD(wparam) == CBN_SELCHANGE)
-                __x_goto_cbn_selchange(dialog);
-            return TRUE;
-        case IDC_GOTO_LAT:
-        case IDC_GOTO_LON:
-            if (HIWORD(wparam) == EN_KILLFOCUS)
-                split_typed(dialog, LOWORD(wparam));
-            return TRUE;
-        case IDC_GOTO_CLEAR:
-            __x_goto_clear(dialog);
-            return TRUE;
-        case IDC_GOTO_CURRENT:
-            __x_goto_current(dialog);
-            return TRUE;
-        case IDC_GOTO_DELETE:
-            __x_goto_delete(dialog);
-            return TRUE;
-        case IDC_GOTO_DELETE_ALL:
-            __x_goto_delete_all(dialog);
-            return TRUE;
-        }
-        break;
+        __x_goto_command(dialog, LOWORD(wparam), HIWORD(wparam));
+        return TRUE;   // a command is the dialog's own, whichever it is
     }
     return FALSE;
 }

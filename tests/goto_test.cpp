@@ -627,6 +627,41 @@ TEST_F(Goto, DeletionsStandEvenWhenThePilotCancels)
     EXPECT_EQ(typed, "N10");
     EXPECT_EQ(positions().size(), 3u);
 
+    // An item whose entry another program changed (the list's item data) to one the dialog does not
+    // hold, below or past its entries, is no entry: picking it fills no field, Delete deletes none.
+    // At the last entry it is that entry.
+    const struct {
+        LPARAM data;
+        bool is_entry;
+    } changed[] = { { -2, false }, { -1, false }, { 0, true }, { 2, true }, { 3, false }, { 99, false },
+                    // In 64-bit code, a negative number whose low half is an entry's index.
+                    { sizeof(LPARAM) > 4 ? (LPARAM)(~(uint64_t)0 << 32 | 1) : -3, false } };
+    for (const auto& c : changed) {
+        std::string filled, last_lat;
+        int after_delete = -1;
+        run([&](ui::Window& d) {
+            last_lat = d.item_text(IDC_GOTO_RECENT, 2).substr(0, d.item_text(IDC_GOTO_RECENT, 2).find(' '));
+            SendMessageA(d.item(IDC_GOTO_RECENT), CB_SETITEMDATA, 1, c.data);
+            d.type(IDC_GOTO_LAT, "N10");
+            d.pick(IDC_GOTO_RECENT, 1);
+            filled = d.text(IDC_GOTO_LAT);
+            d.click("&Delete");
+            after_delete = d.count(IDC_GOTO_RECENT);
+            d.click("&Cancel");
+        });
+        const std::string what = "item data " + std::to_string(c.data);
+        if (c.is_entry) {
+            EXPECT_NE(filled, "N10") << what;
+            if (c.data == 2) EXPECT_EQ(filled, last_lat) << what;
+            EXPECT_EQ(after_delete, 2) << what;
+            write_config(kStored);
+        } else {
+            EXPECT_EQ(filled, "N10") << what;
+            EXPECT_EQ(after_delete, 3) << what;
+            EXPECT_EQ(positions().size(), 3u) << what;
+        }
+    }
+
     int left = -1, selected = -2;
     run([&](ui::Window& d) {
         d.pick(IDC_GOTO_RECENT, 1);
