@@ -11,6 +11,7 @@
 #include <GeographicLib/UTMUPS.hpp>
 #include <gtest/gtest.h>
 #include <math.h>
+#include <string.h>
 #include <stdio.h>
 #include <string.h>
 #include <map>
@@ -294,6 +295,44 @@ TEST(GridReferences, EveryFormReadsAsTheCentreItsJudgeGives)
         PositionText read;
         EXPECT_EQ(kiv_read_position_text(ref.text.c_str(), &read), 0) << ref.text;
     }
+}
+
+// Every 100 km square of every band, named with each band's letter: it reads as its judge says, at
+// the judge's centre where the band holds the square (the bands overlap where an edge crosses a
+// square, with the exceptions at 71 and 80 degrees), refused where it does not. The zones 1 to 6 hold
+// every way the letters go (columns repeat every three zones, rows every two), 31 to 37 Norway's and
+// Svalbard's zones.
+TEST(GridReferences, EverySquareOfEveryBandReadsAsItsJudgeSays)
+{
+    const char BANDS[] = "CDEFGHJKLMNPQRSTUVWX";
+    const char* const COLUMNS[3] = { "ABCDEFGH", "JKLMNPQR", "STUVWXYZ" };
+    const char ROWS[] = "ABCDEFGHJKLMNPQRSTUV";
+    int accepted = 0, refused = 0;
+    for (int zone : { 1, 2, 3, 4, 5, 6, 31, 32, 33, 34, 35, 36, 37 }) {
+        for (const char* band = BANDS; *band; ++band) {
+            for (const char* column = COLUMNS[(zone - 1) % 3]; *column; ++column) {
+                for (const char* row = ROWS; *row; ++row) {
+                    char t[8];
+                    snprintf(t, sizeof t, "%02d%c%c%c", zone, *band, *column, *row);
+                    double jlat, jlon;
+                    const bool valid = judge_mgrs(t, &jlat, &jlon);
+                    PositionText read = {};
+                    const int got = kiv_read_position_text(t, &read);
+                    if (!valid) {
+                        ++refused;
+                        EXPECT_EQ(got, 0) << t << " read as " << read.latitude << ", " << read.longitude;
+                        continue;
+                    }
+                    ++accepted;
+                    ASSERT_EQ(got, 1) << t << ", judge " << jlat << ", " << jlon;
+                    EXPECT_NEAR(read.latitude, jlat, 1e-9) << t;
+                    EXPECT_LT(longitude_apart(read.longitude, jlon), 1e-9) << t;
+                }
+            }
+        }
+    }
+    EXPECT_GT(accepted, 1000);
+    EXPECT_GT(refused, 1000);
 }
 
 // Of every reference, each digit and each letter counts: changed, the place changes or the text is
