@@ -335,6 +335,72 @@ TEST(GridReferences, EverySquareOfEveryBandReadsAsItsJudgeSays)
     EXPECT_GT(refused, 1000);
 }
 
+// UTM and UPS coordinates at each end of the ranges they are read in, a metre inside and a metre
+// outside: read at the judge's place within them, refused beyond, as the judge refuses them; UTM eastings
+// are held to 100 to 900 km, narrower than the judge's. (No text gives a negative northing.)
+TEST(GridReferences, UtmAndUpsAreReadToEachEndOfTheirRanges)
+{
+    const struct {
+        const char* text;
+        int zone;
+        bool north;
+        double x, y;
+        bool within;
+    } rows[] = {
+        { "33N 100000 5000000", 33, true, 100000, 5000000, true },
+        { "33N 100001 5000000", 33, true, 100001, 5000000, true },
+        // Eastings the judge takes (to 0 and 1000 km) but no one writes.
+        { "33N 99999 5000000", 33, true, 99999, 5000000, false },
+        { "33N 900000 5000000", 33, true, 900000, 5000000, true },
+        { "33N 899999 5000000", 33, true, 899999, 5000000, true },
+        { "33N 900001 5000000", 33, true, 900001, 5000000, false },
+        { "33N 500000 0", 33, true, 500000, 0, true },
+        { "33N 500000 9600000", 33, true, 500000, 9600000, true },
+        { "33N 500000 9599999", 33, true, 500000, 9599999, true },
+        { "33N 500000 9600001", 33, true, 500000, 9600001, false },
+        { "33S 500000 900000", 33, false, 500000, 900000, true },
+        { "33S 500000 900001", 33, false, 500000, 900001, true },
+        { "33S 500000 899999", 33, false, 500000, 899999, false },
+        { "33S 500000 19600000", 33, false, 500000, 19600000, true },
+        { "33S 500000 19599999", 33, false, 500000, 19599999, true },
+        { "33S 500000 19600001", 33, false, 500000, 19600001, false },
+        { "N 1200000 2000000", 0, true, 1200000, 2000000, true },
+        { "N 1199999 2000000", 0, true, 1199999, 2000000, false },
+        { "N 2800000 2000000", 0, true, 2800000, 2000000, true },
+        { "N 2800001 2000000", 0, true, 2800001, 2000000, false },
+        { "N 2000000 1200000", 0, true, 2000000, 1200000, true },
+        { "N 2000000 1199999", 0, true, 2000000, 1199999, false },
+        { "N 2000000 2800000", 0, true, 2000000, 2800000, true },
+        { "N 2000000 2800001", 0, true, 2000000, 2800001, false },
+        { "S 700000 2000000", 0, false, 700000, 2000000, true },
+        { "S 699999 2000000", 0, false, 699999, 2000000, false },
+        { "S 3300000 2000000", 0, false, 3300000, 2000000, true },
+        { "S 3300001 2000000", 0, false, 3300001, 2000000, false },
+        { "S 2000000 700000", 0, false, 2000000, 700000, true },
+        { "S 2000000 699999", 0, false, 2000000, 699999, false },
+        { "S 2000000 3300000", 0, false, 2000000, 3300000, true },
+        { "S 2000000 3300001", 0, false, 2000000, 3300001, false },
+    };
+    for (const auto& row : rows) {
+        double jlat = 0, jlon = 0;
+        bool judged = true;
+        try {
+            UTMUPS::Reverse(row.zone, row.north, row.x, row.y, jlat, jlon);
+        } catch (...) {
+            judged = false;
+        }
+        if (row.zone == 0 || (row.x >= 100000 && row.x <= 900000))
+            EXPECT_EQ(judged, row.within) << row.text << ": the judge's range";
+        PositionText read = {};
+        const int got = kiv_read_position_text(row.text, &read);
+        EXPECT_EQ(got, row.within ? 1 : 0) << row.text << " read as " << read.latitude << ", " << read.longitude;
+        if (got && judged) {
+            EXPECT_NEAR(read.latitude, jlat, 1e-9) << row.text;
+            EXPECT_LT(longitude_apart(read.longitude, jlon), 1e-9) << row.text;
+        }
+    }
+}
+
 // Of every reference, each digit and each letter counts: changed, the place changes or the text is
 // refused. (A band letter may change to a neighbouring band that also holds the MGRS square, or the
 // UTM place within a metre: the same place.)
