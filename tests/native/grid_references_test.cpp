@@ -401,6 +401,47 @@ TEST(GridReferences, UtmAndUpsAreReadToEachEndOfTheirRanges)
     }
 }
 
+// GARS cells at each end of their letters and numbers, one inside and one outside: the bands 001 and
+// 720 (not 000, 721), the latitude letters AA to QZ (not RA), the quadrants 1 to 4 and the keypads 1
+// to 9; blanks between the band, the letters, the quadrant and the keypad, none inside them. Each reads
+// at its judge's centre, or is refused as the judge refuses it.
+TEST(GridReferences, GarsCellsAreReadToEachEndOfTheirLettersAndNumbers)
+{
+    const struct {
+        const char* text;
+        bool read;
+    } rows[] = {
+        { "001AA", true }, { "000AA", false }, { "720QZ", true }, { "721QZ", false }, { "719QY", true },
+        { "361QZ", true }, { "361RA", false }, { "361RB", false }, { "361QA", true },
+        { "361HN1", true }, { "361HN4", true }, { "361HN0", false }, { "361HN5", false },
+        { "361HN41", true }, { "361HN49", true }, { "361HN40", false },
+        { "361 HN", true }, { "361HN 4", true }, { "361HN4 9", true }, { "361 HN 4 9", true },
+        { "36 1HN", false }, { "361H N", false },
+    };
+    for (const auto& row : rows) {
+        std::string compact;
+        for (const char* c = row.text; *c; ++c)
+            if (*c != ' ') compact += *c;
+        double jlat = 0, jlon = 0;
+        bool judged = true;
+        try {
+            int prec;
+            GARS::Reverse(compact, jlat, jlon, prec, true);
+        } catch (...) {
+            judged = false;
+        }
+        if (!strchr(row.text, ' ')) EXPECT_EQ(judged, row.read) << row.text << ": the judge's reading";
+        PositionText read = {};
+        const int got = kiv_read_position_text(row.text, &read);
+        EXPECT_EQ(got, row.read ? 1 : 0) << row.text << " read as " << read.latitude << ", " << read.longitude;
+        if (got && judged) {
+            EXPECT_EQ(read.form, POSITION_GARS) << row.text;
+            EXPECT_NEAR(read.latitude, jlat, 1e-9) << row.text;
+            EXPECT_LT(longitude_apart(read.longitude, jlon), 1e-9) << row.text;
+        }
+    }
+}
+
 // Of every reference, each digit and each letter counts: changed, the place changes or the text is
 // refused. (A band letter may change to a neighbouring band that also holds the MGRS square, or the
 // UTM place within a metre: the same place.)
