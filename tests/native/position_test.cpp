@@ -94,14 +94,36 @@ TEST(CoordinateText, SampleValues)
 
 TEST(CoordinateText, BuffersShortNullAndCut)
 {
+    // Each text's smallest buffer (a latitude's 15 bytes, a longitude's 16), one byte less and more.
+    const struct {
+        char* (*write)(double, char*, size_t);
+        double value;
+        size_t size;
+        const char* text;   // null: refused as too small
+    } sizes[] = {
+        { __x_lat2string, 47.5, 14, nullptr },
+        { __x_lat2string, 47.5, 15, "N47:30:00.0000" },
+        { __x_lat2string, 47.5, 16, "N47:30:00.0000" },
+        { __x_lon2string, -122.25, 15, nullptr },
+        { __x_lon2string, -122.25, 16, "W122:15:00.0000" },
+        { __x_lon2string, -122.25, 17, "W122:15:00.0000" },
+    };
+    for (const auto& c : sizes) {
+        char buf[32];
+        memset(buf, '#', sizeof buf - 1);
+        buf[sizeof buf - 1] = 0;
+        kiv_set_last_error(0);
+        const char* written = c.write(c.value, buf, c.size);
+        if (!c.text) {
+            EXPECT_EQ(written, nullptr) << c.value << " into " << c.size;
+            EXPECT_EQ(kiv_last_error(), 122u) << c.value << " into " << c.size;
+        } else {
+            EXPECT_EQ(written, buf) << c.value << " into " << c.size;
+            EXPECT_STREQ(buf, c.text) << c.value << " into " << c.size;
+            EXPECT_EQ(buf[c.size], '#') << "written past the buffer: " << c.value << " into " << c.size;
+        }
+    }
     char buf[16];
-    kiv_set_last_error(0);
-    EXPECT_EQ(__x_lat2string(47.5, buf, 14), nullptr);
-    EXPECT_EQ(kiv_last_error(), 122u);
-    EXPECT_NE(__x_lat2string(47.5, buf, 15), nullptr);
-    EXPECT_STREQ(buf, "N47:30:00.0000");
-    EXPECT_EQ(__x_lon2string(-122.25, buf, 15), nullptr);
-    EXPECT_EQ(kiv_last_error(), 122u);
 
     const char* shared = __x_lat2string(47.5, nullptr, 0);
     ASSERT_NE(shared, nullptr);
