@@ -162,15 +162,19 @@ TEST_F(ModuleCode, NormaliserRefusesAnOutputBufferItCannotWrite)
     char* pages = (char*)VirtualAlloc(NULL, 2 * page, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
     ASSERT_NE(pages, nullptr);
     DWORD old;
+    // 64 bytes, starting `before` bytes before the second page, whose protection is `protect`: the last
+    // 32 of them on it, none of them (the buffer ends where the page begins), or one.
     struct Case {
         DWORD protect;
+        int before;
         int result;
-    } cases[] = { { PAGE_READWRITE, 1 }, { PAGE_READONLY, 0 }, { PAGE_NOACCESS, 0 }, { PAGE_READWRITE | PAGE_GUARD, 0 } };
+    } cases[] = { { PAGE_READWRITE, 32, 1 }, { PAGE_READONLY, 32, 0 }, { PAGE_NOACCESS, 32, 0 },
+                  { PAGE_READWRITE | PAGE_GUARD, 32, 0 }, { PAGE_NOACCESS, 64, 1 }, { PAGE_NOACCESS, 63, 0 } };
     for (const auto& c : cases) {
         ASSERT_TRUE(VirtualProtect(pages + page, page, c.protect, &old));
         SetLastError(0);
-        // 64 bytes: the last 32 of them on the second page.
-        EXPECT_EQ(__xyzzy_normalize_string("N47 30", pages + page - 32, 64), c.result) << std::hex << c.protect;
+        EXPECT_EQ(__xyzzy_normalize_string("N47 30", pages + page - c.before, 64), c.result)
+            << std::hex << c.protect << std::dec << ", " << c.before << " bytes before it";
         if (!c.result) EXPECT_EQ(GetLastError(), 87u);
         VirtualProtect(pages + page, page, PAGE_READWRITE, &old);
     }
