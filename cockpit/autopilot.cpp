@@ -178,11 +178,19 @@ int __x_autopilot_validate_heading_hold_var(HWND dialog) { return validate(dialo
 int __x_autopilot_validate_airspeed_hold_var(HWND dialog) { return validate(dialog, FIELDS[3]); }
 int __x_autopilot_validate_mach_hold_var(HWND dialog) { return validate(dialog, FIELDS[4]); }
 
+// A field the pilot left, checked by its own validator (FIELDS' order).
+static int (*const VALIDATORS[])(HWND) = {
+    __x_autopilot_validate_altitude_hold_var, __x_autopilot_validate_vertical_speed_hold_var,
+    __x_autopilot_validate_heading_hold_var,  __x_autopilot_validate_airspeed_hold_var,
+    __x_autopilot_validate_mach_hold_var,
+};
+static_assert(sizeof VALIDATORS / sizeof *VALIDATORS == sizeof FIELDS / sizeof *FIELDS, "a validator for each field");
+
 static int validate_left(HWND dialog, WPARAM wparam)
 {
-    for (const Field& f : FIELDS)
-        if (f.id == LOWORD(wparam))
-            return validate(dialog, f);
+    for (size_t i = 0; i < sizeof FIELDS / sizeof *FIELDS; ++i)
+        if (FIELDS[i].id == LOWORD(wparam))
+            return VALIDATORS[i](dialog);
     return 1;
 }
 

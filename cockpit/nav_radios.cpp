@@ -104,6 +104,10 @@ void __x_nav_radios_update_nav1(HWND dialog) { update(dialog, RADIO_NAV1); }
 void __x_nav_radios_update_nav2(HWND dialog) { update(dialog, RADIO_NAV2); }
 void __x_nav_radios_update_adf(HWND dialog) { update(dialog, RADIO_ADF); }
 
+// Each radio's station looked up by its own function (RADIO's order).
+static void (*const UPDATE[RADIOS])(HWND) = { __x_nav_radios_update_nav1, __x_nav_radios_update_nav2,
+                                              __x_nav_radios_update_adf };
+
 // ---- fields ----
 
 static int check_nav_frequency(HWND dialog, int id, uint32_t* v) { return kiv_parse_field(dialog, id, VALUE_NAV_FREQUENCY, v); }
@@ -130,16 +134,23 @@ struct Field {
     int (*check)(HWND, int, uint32_t*);
     uint32_t code;          // the type code the value is shown with; 0: "%03d"
     const char* message;
+    int (*validate)(HWND, WPARAM);   // the field's own validator, when the pilot leaves it
 };
+int __x_nav_radios_validate_nav_frequency(HWND dialog, WPARAM wparam);
+int __x_nav_radios_validate_nav_obs(HWND dialog, WPARAM wparam);
+int __x_nav_radios_validate_adf_frequency(HWND dialog, WPARAM wparam);
+int __x_nav_radios_validate_xpdr(HWND dialog, WPARAM wparam);
 static const Field FIELDS[] = {
     { NAV1_FREQUENCY, HOST_NAV1_FREQUENCY, check_nav_frequency, VALUE_NAV_FREQUENCY,
-      "You must enter a value between 108.00 and 117.95" },
-    { NAV1_OBS, HOST_NAV1_OBS, check_obs, 0, "You must enter a value between 1 and 360" },
+      "You must enter a value between 108.00 and 117.95", __x_nav_radios_validate_nav_frequency },
+    { NAV1_OBS, HOST_NAV1_OBS, check_obs, 0, "You must enter a value between 1 and 360", __x_nav_radios_validate_nav_obs },
     { NAV2_FREQUENCY, HOST_NAV2_FREQUENCY, check_nav_frequency, VALUE_NAV_FREQUENCY,
-      "You must enter a value between 108.00 and 117.95" },
-    { NAV2_OBS, HOST_NAV2_OBS, check_obs, 0, "You must enter a value between 1 and 360" },
-    { ADF_FREQUENCY, HOST_ADF_FREQUENCY, check_adf, VALUE_BCD4, "You must enter a value between 200 and 999" },
-    { TRANSPONDER, HOST_TRANSPONDER, check_transponder, VALUE_BCD4, "You must enter a value between 0000 and 7777" },
+      "You must enter a value between 108.00 and 117.95", __x_nav_radios_validate_nav_frequency },
+    { NAV2_OBS, HOST_NAV2_OBS, check_obs, 0, "You must enter a value between 1 and 360", __x_nav_radios_validate_nav_obs },
+    { ADF_FREQUENCY, HOST_ADF_FREQUENCY, check_adf, VALUE_BCD4, "You must enter a value between 200 and 999",
+      __x_nav_radios_validate_adf_frequency },
+    { TRANSPONDER, HOST_TRANSPONDER, check_transponder, VALUE_BCD4, "You must enter a value between 0000 and 7777",
+      __x_nav_radios_validate_xpdr },
 };
 
 static void show(HWND dialog, const Field& f, uint32_t v)
@@ -192,7 +203,7 @@ int __x_nav_radios_init(HWND dialog)
     }
     __g_hwnd = dialog;
     for (int radio = 0; radio < RADIOS; ++radio)
-        update(dialog, radio);
+        UPDATE[radio](dialog);
     return 1;
 }
 
@@ -253,12 +264,12 @@ INT_PTR CALLBACK __RadiosDialogProc(HWND dialog, UINT message, WPARAM wparam, LP
     if (code == EN_UPDATE) {
         for (int radio = 0; radio < RADIOS; ++radio)
             if (RADIO[radio].frequency == id) {
-                update(dialog, radio);
+                UPDATE[radio](dialog);
                 return TRUE;
             }
     }
     if (code == EN_KILLFOCUS && field_of(id)) {
-        kiv_field_left(dialog, wparam, validate);
+        kiv_field_left(dialog, wparam, field_of(id)->validate);
         return TRUE;
     }
     return FALSE;
