@@ -95,7 +95,7 @@ static unsigned char upper(unsigned char c)
 #ifdef _WIN32
 // The output buffer comes from the caller; before clearing it, make sure every byte of it is
 // committed, writable memory, so a bad buffer fails the call instead of faulting the host.
-static int writable(void* p, size_t size)
+static bool writable(void* p, size_t size)
 {
     char* at = (char*)p;
     char* end = at + size;
@@ -104,13 +104,13 @@ static int writable(void* p, size_t size)
         if (!VirtualQuery(at, &mbi, sizeof mbi) || mbi.State != MEM_COMMIT ||
             (mbi.Protect & (PAGE_GUARD | PAGE_NOACCESS)) ||
             !(mbi.Protect & (PAGE_READWRITE | PAGE_WRITECOPY | PAGE_EXECUTE_READWRITE | PAGE_EXECUTE_WRITECOPY)))
-            return 0;
+            return false;
         at = (char*)mbi.BaseAddress + mbi.RegionSize;
     }
-    return 1;
+    return true;
 }
 #else
-static int writable(void*, size_t) { return 1; }
+static bool writable(void*, size_t) { return true; }
 #endif
 
 int __xyzzy_normalize_string(const char* source, char* output, size_t size)
