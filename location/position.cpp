@@ -148,14 +148,14 @@ int __xyzzy_normalize_string(const char* source, char* output, size_t size)
     size_t n = 0;   // the output holds at most strlen(source) characters, so it always fits
     for (; *s; ++s) {
         unsigned char c = upper(*s);
-        int separator = 0;
+        bool separator = false;
         if (c == ':' || c == '*' || c == '\'' || c == '"' || c == 0xB0 || is_space(c)) {
-            separator = 1;
+            separator = true;
         } else if (c == 'N' || c == 'E') {
-            separator = 1;
+            separator = true;
             sign = 1;
         } else if (c == 'S' || c == 'W') {
-            separator = 1;
+            separator = true;
             sign = -1;
         }
         if (separator) {
