@@ -150,6 +150,26 @@ struct ParseCase {
     double lon;
 };
 
+// A text is read as far as the reading's buffer holds it: 259 characters and its end; one more, and
+// it is refused, whatever the characters are.
+TEST(CoordinateParser, ATextUpToTheReadingsBufferIsReadAndALongerOneRefused)
+{
+    const struct {
+        size_t length;
+        bool read;
+    } cases[] = { { 258, true }, { 259, true }, { 260, false }, { 261, false } };
+    for (const auto& c : cases) {
+        for (const std::string& start : { std::string("N47 30"), std::string("47 30 ") }) {
+            std::string text = start;
+            text.resize(c.length, ' ');
+            double value = -1;
+            kiv_set_last_error(0);
+            EXPECT_EQ(__x_latstringtodouble(text.c_str(), &value), c.read ? 1 : 0) << c.length << " characters";
+            if (c.read) EXPECT_EQ(value, 47.5) << c.length << " characters";
+        }
+    }
+}
+
 TEST(CoordinateParser, SampleTexts)
 {
     const ParseCase cases[] = {
