@@ -153,3 +153,44 @@ TEST(PositionForms, NoTextReadsAsTwoForms)
     }
     for (int form = 0; form < forms; ++form) EXPECT_GT(met[form], 0) << "form " << form;
 }
+
+// Each form's reader reads the n characters it is given and not one past them: a text at the very end
+// of a buffer of its own size (no terminating byte: the sanitizer names a read past it), and the same
+// text followed by a digit that is not part of it, read as the text alone is.
+TEST(PositionForms, EachReaderReadsItsCharactersAndNotOnePast)
+{
+    using Reader = bool (*)(const char*, size_t, PositionText*);
+    const struct {
+        const char* name;
+        Reader read;
+    } readers[] = {
+        { "geo: URI", kiv_read_geo_uri },   { "map link", kiv_read_map_link }, { "ISO 6709", kiv_read_iso6709 },
+        { "GeoJSON", kiv_read_geojson },     { "MGRS", kiv_read_mgrs },         { "UTM", kiv_read_utm },
+        { "GEOREF", kiv_read_georef },       { "GARS", kiv_read_gars },         { "Maidenhead", kiv_read_maidenhead },
+        { "plus code", kiv_read_plus_code },
+    };
+    std::vector<std::string> texts;
+    for (const auto& p : kWholePositions) texts.push_back(p.line);
+    for (const char* t : { "geo:47.5,8.5", "geo:47.5,8.5,432", "+47.5+008.5/", "+47.5+008.5+432/", "[8.5, 47.5]",
+                           "32TMT 12345 67890", "32T 456789 5261234", "MKPG2730", "361HN49", "JN47", "8FVC9G8F+6X" })
+        texts.push_back(t);
+    int read = 0;
+    for (const std::string& text : texts) {
+        for (const auto& r : readers) {
+            PositionText alone = {}, exact = {}, followed = {};
+            const bool a = r.read(text.c_str(), text.size(), &alone);
+            std::vector<char> own(text.begin(), text.end());
+            const bool e = r.read(own.data() + own.size() - text.size(), text.size(), &exact);
+            const std::string longer = text + "7";
+            const bool f = r.read(longer.c_str(), text.size(), &followed);
+            EXPECT_EQ(e, a) << r.name << ": " << text;
+            EXPECT_EQ(f, a) << r.name << ": " << text << " followed by a digit";
+            if (a && f) {
+                EXPECT_EQ(followed.latitude, alone.latitude) << r.name << ": " << text;
+                EXPECT_EQ(followed.longitude, alone.longitude) << r.name << ": " << text;
+            }
+            read += a;
+        }
+    }
+    EXPECT_GT(read, 30) << "texts that some reader takes";
+}
