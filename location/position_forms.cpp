@@ -165,11 +165,11 @@ bool link_form(const char* s, size_t n, size_t at, const LinkForm& form, Positio
         return pair_at(s, n, &i, form.separator, out) &&
                (i == n || s[i] == ',' || s[i] == '/' || s[i] == '?' || s[i] == '#');
     case DATA_MARKER:
+    default:
         if (!decimal(s, n, &i, 3, false, &out->latitude) || !starts_with(s, n, i, "!4d")) return false;
         i += 3;
         return decimal(s, n, &i, 3, false, &out->longitude) && (i == n || strchr("!?&#/", s[i]));
     }
-    return false;
 }
 
 // ---- ISO 6709 ----

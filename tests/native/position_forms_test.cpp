@@ -33,6 +33,9 @@ TEST(PackedDegrees, DigitsUnpackIntoDegreesMinutesAndSeconds)
         { "472", 2, "", false, 0 },           // half a minute's digits
         { "4728", 3, "", false, 0 },          // a longitude's degrees need three digits
         { "47275300", 2, "", false, 0 },      // more than seconds
+        // Decimals up to 32 digits, not one more.
+        { "47", 2, "46470000000000000000000000000000", true, 47.4647 },
+        { "47", 2, "464700000000000000000000000000000", false, 0 },
     };
     for (const auto& c : cases) {
         double degrees = -1;
@@ -77,6 +80,10 @@ TEST(PositionForms, EachReaderTakesItsFormExactly)
         { "link", kiv_read_map_link, "https://example.org/?faq=47.4647,8.5492", false, 0, 0 },   // q= inside another name
         { "link", kiv_read_map_link, "https://www.google.com/maps?q=47.4647,8.5492,15", false, 0, 0 },   // a third number
         { "link", kiv_read_map_link, "https://www.openstreetmap.org/#map=15/47.4647", false, 0, 0 },
+        // The view's pair ends its parameter, or the link is refused.
+        { "link", kiv_read_map_link, "https://www.openstreetmap.org/#map=15/47.4647/8.5492&layers=H", true, 47.4647, 8.5492 },
+        { "link", kiv_read_map_link, "https://www.openstreetmap.org/#map=15/47.4647/8.5492x", false, 0, 0 },
+        { "link", kiv_read_map_link, "https://www.openstreetmap.org/#map=15/47.4647/8.5492/3", false, 0, 0 },
         // A marker that cannot be read leaves the link refused, never read at the view's centre.
         { "link", kiv_read_map_link, "https://www.openstreetmap.org/?mlat=47.4647#map=15/1.0/2.0", false, 0, 0 },
         { "link", kiv_read_map_link, "https://maps.google.com/maps?q=47.4647,8.5492+(Hangar)&ll=47.45,8.55&z=14", false, 0, 0 },
