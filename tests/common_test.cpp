@@ -205,6 +205,23 @@ TEST_F(ModuleCode, RecentPositionsRefuseNullArguments)
     EXPECT_EQ(GetPrivateProfileStringA("Positions", "Position.0", "(none)", value, sizeof value, ".\\Kiv_Weather.cfg"), 6u);
 }
 
+// A stored value that cannot be read fails with the bad-data code and leaves its entry cleared, every
+// byte of it, whatever it held before.
+TEST_F(ModuleCode, AStoredValueThatCannotBeReadLeavesItsEntryCleared)
+{
+    for (const char* text : { "47.5,8.5", "47.5,8.5,0", "abc", "", "47.5;8.5;0;0" }) {
+        GotoEntry entry;
+        memset(&entry, 0xAB, sizeof entry);
+        SetLastError(0);
+        EXPECT_EQ(__x_goto_parse_mru_entry(text, &entry), 0) << text;
+        EXPECT_EQ(GetLastError(), 13u) << text;
+        const unsigned char* bytes = (const unsigned char*)&entry;
+        size_t set = 0;
+        for (size_t i = 0; i < sizeof entry; ++i) set += bytes[i] != 0;
+        EXPECT_EQ(set, 0u) << text << ": bytes of the entry not cleared";
+    }
+}
+
 TEST_F(ModuleCode, GotoDialogRefusesNullArguments)
 {
     int32_t flag = 5;

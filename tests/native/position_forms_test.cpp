@@ -97,6 +97,12 @@ TEST(PositionForms, EachReaderTakesItsFormExactly)
         { "link", kiv_read_map_link, "https://www.google.com/maps/@47.4647,8.5492,15z extra", false, 0, 0 },
         { "link", kiv_read_map_link, "ftp://example.org/?q=47.4647,8.5492", false, 0, 0 },
         { "link", kiv_read_map_link, "https://www.openstreetmap.org/#map=15/1047.4647/8.5492", false, 0, 0 },
+        // Apple Maps' pin label is passed over only on Apple's own host, the name ending there.
+        { "link", kiv_read_map_link, "https://maps.apple.com?q=Dropped%20Pin&ll=47.4647,8.5492", true, 47.4647, 8.5492 },
+        { "link", kiv_read_map_link, "https://maps.apple.community.example/?q=Dropped%20Pin&ll=47.4647,8.5492", false, 0, 0 },
+        // ISO 6709 ends after its last coordinate or the closing slash.
+        { "iso", kiv_read_iso6709, "+47.4647+008.5492X", false, 0, 0 },
+        { "iso", kiv_read_iso6709, "+47.4647+008.5492/X", false, 0, 0 },
         { "iso", kiv_read_iso6709, "+47.4647-108.5492", true, 47.4647, -108.5492 },
         { "iso", kiv_read_iso6709, "-4727.88+10832.95/", true, -DMS(47, 27.88, 0), DMS(108, 32.95, 0) },
         { "iso", kiv_read_iso6709, "+47.4647+008.5492//", false, 0, 0 },
@@ -123,6 +129,38 @@ TEST(PositionForms, EachReaderTakesItsFormExactly)
         PositionText read;
         EXPECT_EQ(reads(kiv_read_map_link, link, &read), length == 4096) << length;
         EXPECT_EQ(read.latitude, length == 4096 ? 47.4647 : 1000) << length;
+    }
+}
+
+// GeoJSON: a position of two or three numbers, its altitude up to six digits before the point; an
+// object with one type and one coordinates member.
+TEST(PositionForms, GeoJsonTakesAnAltitudeOfSixDigitsAndEachMemberOnce)
+{
+    const struct {
+        const char* text;
+        bool read;
+        bool has_altitude;
+        double altitude;
+    } cases[] = {
+        { "\"coordinates\": [8.5492, 47.4647]", true, false, 0 },
+        { "\"coordinates\": [8.5492, 47.4647, 432]", true, true, 432 },
+        { "\"coordinates\": [8.5492, 47.4647, 1234]", true, true, 1234 },
+        { "\"coordinates\": [8.5492, 47.4647, 123456]", true, true, 123456 },
+        { "\"coordinates\": [8.5492, 47.4647, 123456.5]", true, true, 123456.5 },
+        { "\"coordinates\": [8.5492, 47.4647, 1234567]", false, false, 0 },
+        { "\"coordinates\": [8.5492, 47.4647, 432, 1]", false, false, 0 },
+        { "{\"type\": \"Point\", \"coordinates\": [8.5492, 47.4647]}", true, false, 0 },
+        { "{\"type\": \"Point\", \"type\": \"Point\", \"coordinates\": [8.5492, 47.4647]}", false, false, 0 },
+        { "{\"coordinates\": [8.5492, 47.4647], \"coordinates\": [8.5492, 47.4647]}", false, false, 0 },
+    };
+    for (const auto& c : cases) {
+        PositionText read;
+        EXPECT_EQ(reads(kiv_read_geojson, c.text, &read), c.read) << c.text;
+        if (!c.read) continue;
+        EXPECT_EQ(read.latitude, 47.4647) << c.text;
+        EXPECT_EQ(read.longitude, 8.5492) << c.text;
+        EXPECT_EQ(read.has_altitude, c.has_altitude) << c.text;
+        if (c.has_altitude) EXPECT_EQ(read.altitude, c.altitude) << c.text;
     }
 }
 
