@@ -222,6 +222,24 @@ TEST_F(ModuleCode, AStoredValueThatCannotBeReadLeavesItsEntryCleared)
     }
 }
 
+// An entry written on its own goes to the file at once, before a write-back of the list and after
+// one (which gathers its own entries into a single write).
+TEST_F(ModuleCode, AnEntryWrittenOnItsOwnGoesToTheFileAtOnce)
+{
+    GotoEntry entry = {};
+    entry.lat = 47.5;
+    entry.lon = 8.5;
+    entry.alt = 100;
+    entry.hdg = 90;
+    for (const char* when : { "before a write-back", "after a write-back" }) {
+        ASSERT_EQ(__x_goto_write_mru_entry(5, &entry), 1) << when;
+        char value[64];
+        GetPrivateProfileStringA("Positions", "Position.5", "(none)", value, sizeof value, ".\\Kiv_Weather.cfg");
+        EXPECT_STREQ(value, "47.500000,8.500000,100.00,90.00") << when;
+        ASSERT_EQ(__x_goto_cleanup(nullptr), 1);   // the write-back of an empty list
+    }
+}
+
 TEST_F(ModuleCode, GotoDialogRefusesNullArguments)
 {
     int32_t flag = 5;
