@@ -312,10 +312,17 @@ def cpp_not_dropped(line, masked, context):
 INTEGER = re.compile(r"(?<![\w.])(?<![eE][+-])(0[xX][0-9a-fA-F]+|0|[1-9]\d*)([uUlL]*)(?![\w.])")
 
 
+# A parameter declared as an array, up to its size: "(const char* text, float numbers[".
+PARAMETER_ARRAY = re.compile(r"[(,]\s*(?:const\s+)?[A-Za-z_][\w:]*(?:\s*\*+\s*|\s+)(?:const\s+)?[A-Za-z_]\w*\s*\[\s*$")
+
+
 def cpp_integer(line, masked, context):
     for m in INTEGER.finditer(masked):
         if masked[m.end():m.end() + 1] in (".", "e", "E"):
             continue
+        before = masked[:m.start()]
+        if before.count("(") > before.count(")") and PARAMETER_ARRAY.search(before):
+            continue   # an array parameter's size: no part of its type (it is a pointer)
         value = int(m.group(1), 0)
         steps = [1] if value == 0 else [1, -1]
         if re.match(r"\s*[A-Za-z_][\w\s*]*\[[^\]]*$", masked[:m.start()]) and "=" not in masked[:m.start()]:

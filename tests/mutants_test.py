@@ -378,6 +378,14 @@ class Operators(unittest.TestCase):
                           for _, after in found]
                 self.assertIn(expected, afters)
 
+    def test_an_array_parameters_size_takes_no_fault_and_an_index_in_a_call_does(self):
+        def afters(line):
+            return [after for found in mutants.faults_of_text("cpp", line).values() for _, after in found]
+        self.assertEqual([a for a in afters("static int scan(const char* text, float numbers[4])") if "[3]" in a or "[5]" in a], [])
+        self.assertEqual([a for a in afters("void fill(char* const rows[8], int n);") if "[7]" in a], [])
+        self.assertIn("    total = sum(values, numbers[2]);", afters("    total = sum(values, numbers[3]);"))
+        self.assertIn("    char text[31];", afters("    char text[32];"))
+
     def test_a_floats_exponent_is_no_integer(self):
         afters = [after for found in mutants.faults_of_text("cpp", "    x = 6.9e-01 + 2;").values() for _, after in found]
         self.assertIn("    x = 6.9e-01 + 3;", afters)
