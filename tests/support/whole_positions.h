@@ -41,6 +41,7 @@ static const WholePosition kWholePositions[] = {
     { "longitude first, a NOTAM's degrees and decimal minutes", "W122 15.000 S33 52.128", -DMS(33, 52.128, 0), -DMS(122, 15, 0) },
     { "longitude first, Google Maps' marks", "8\u00B032'57.2\"E 47\u00B027'52.8\"N", DMS(47, 27, 52.8), DMS(8, 32, 57.2) },
     { "two decimal degrees with a blank between", "47.4647 8.5492", 47.4647, 8.5492 },
+    { "two decimal degrees with a no-break space between", "47.4647\u00A08.5492", 47.4647, 8.5492 },
     { "two cells of a table, a tab between", "-33.8688\t151.2093", -33.8688, 151.2093 },
     { "degrees and decimal minutes without letters", "47 27.88, 8 32.95", DMS(47, 27.88, 0), DMS(8, 32.95, 0) },
     { "degrees, minutes and seconds, signed, without letters", "-33 52 07.68; 151 12 33.48", -DMS(33, 52, 7.68), DMS(151, 12, 33.48) },
