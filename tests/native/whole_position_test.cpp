@@ -182,6 +182,18 @@ TEST(RecentItem, TheListsOwnItemGivesItsFourFields)
     char alt[8], hdg[8];
     EXPECT_EQ(kiv_read_recent_item("N47:30:00.0000 W122:15:00.0000 12345678 90.00", &lat, &lon, alt, hdg, sizeof alt), 0);
     EXPECT_EQ(kiv_read_recent_item("N47:30:00.0000 W122:15:00.0000 1234567 90.00", &lat, &lon, alt, hdg, sizeof alt), 1);
+    // Blanks between the words, however many; a text longer than any item (4,096 characters) is none,
+    // however it ends.
+    const std::string item = "N47:30:00.0000  W122:15:00.0000 \t 100.00   90.00";
+    EXPECT_EQ(kiv_read_recent_item(item.c_str(), &lat, &lon, alt, hdg, sizeof alt), 1) << item;
+    EXPECT_STREQ(hdg, "90.00");
+    for (size_t length : { 4096, 4097 }) {
+        std::string long_item = item;
+        long_item.resize(length, ' ');
+        lat = 1000;
+        EXPECT_EQ(kiv_read_recent_item(long_item.c_str(), &lat, &lon, alt, hdg, sizeof alt), length == 4096 ? 1 : 0) << length;
+        EXPECT_EQ(lat == 1000, length != 4096) << length;
+    }
 }
 
 // Texts made of the pieces positions are written with: correct positions in random forms, with a
