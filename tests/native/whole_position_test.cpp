@@ -83,6 +83,12 @@ TEST(WholePosition, AFieldWithoutADigitIsNoPlaceAndABlankOneIsZero)
     EXPECT_EQ(kiv_one_coordinate_reads_as_written(nullptr), 1);
     // A digit anywhere decides as the numbers do: used whole, or refused for one dropped.
     EXPECT_EQ(kiv_one_coordinate_reads_as_written("north 4"), 1);
+    // A text too long for the reading's buffer is left to the reading, which refuses it itself.
+    for (size_t length : { 259, 260, 300 }) {
+        std::string text = "47 30";
+        text.resize(length, ' ');
+        EXPECT_EQ(kiv_one_coordinate_reads_as_written(text.c_str()), 1) << length;
+    }
     EXPECT_EQ(kiv_one_coordinate_reads_as_written("KJFK1"), 0);
 }
 
