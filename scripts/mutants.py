@@ -648,7 +648,6 @@ def executed_lines(gcov, tree_folder, top):
     return found
 
 
-
 def unfinished_case(log, start):
     """The GoogleTest case a program's output (the log from byte start on) began and did not end, or None."""
     running = None
