@@ -616,6 +616,7 @@ TEST_F(Goto, DeletionsStandEvenWhenThePilotCancels)
     run([&](ui::Window& d) {
         listed = d.count(IDC_GOTO_RECENT);
         d.click("&Delete");
+        ui::settle(d.handle());   // the posted click taken
         still = d.count(IDC_GOTO_RECENT);
         d.type(IDC_GOTO_LAT, "N10");
         d.command(IDC_GOTO_RECENT, CBN_SELCHANGE);
@@ -646,6 +647,7 @@ TEST_F(Goto, DeletionsStandEvenWhenThePilotCancels)
             d.pick(IDC_GOTO_RECENT, 1);
             filled = d.text(IDC_GOTO_LAT);
             d.click("&Delete");
+            ui::settle(d.handle());
             after_delete = d.count(IDC_GOTO_RECENT);
             d.click("&Cancel");
         });
