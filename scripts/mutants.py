@@ -705,6 +705,7 @@ class Runner:
         self.out = out
         self.folder = os.path.join(top, "build", "mutants")
         self.marker = os.path.join(self.folder, "planted.json")
+        self.lock = os.path.join(self.folder, "run.pid")
         self.flaky = set()
         self.built_for = {}
         self.members = {}
@@ -718,6 +719,34 @@ class Runner:
 
     def say(self, text):
         print(text, file=self.out, flush=True)
+
+    # One run at a time in a checkout: a second would restore the first one's planted file as left by
+    # an interrupted run, and plant its own faults among the first one's. The lock names the run's
+    # process; a lock whose process is gone is an interrupted run's, and taken over.
+    def other_run(self):
+        """The process id of another run of this checkout that is still going, or None."""
+        try:
+            with open(self.lock) as f:
+                pid = int(f.read().split()[0])
+        except (OSError, ValueError, IndexError):
+            return None
+        if pid == os.getpid():
+            return None
+        try:
+            with open(f"/proc/{pid}/cmdline", "rb") as f:
+                alive = b"mutants" in f.read()
+        except OSError:
+            alive = False
+        return pid if alive else None
+
+    def take_lock(self):
+        with open(self.lock + ".new", "w") as f:
+            f.write(f"{os.getpid()}\n")
+        os.replace(self.lock + ".new", self.lock)
+
+    def release_lock(self):
+        if self.other_run() is None and os.path.exists(self.lock):
+            os.remove(self.lock)
 
     # The marker and the original: written before a file is planted, removed once it is restored.
     def restore_interrupted(self):
@@ -1400,7 +1429,12 @@ def main(argv=None):
 
     runner = Runner(top, table)
     os.makedirs(runner.folder, exist_ok=True)
-    runner.restore_interrupted()
+    other = runner.other_run()
+    if other is not None and not args.list:
+        runner.say(f"mutants: another run (process {other}) is planting faults in this checkout; nothing done")
+        return 1
+    if other is None:
+        runner.restore_interrupted()
     runner.time_scale = os.environ.get("KIV_TIME_SCALE") or subprocess.run(
         [os.path.join(SCRIPTS, "time-scale.sh")], capture_output=True, text=True).stdout.strip() or "1"
 
@@ -1433,6 +1467,14 @@ def main(argv=None):
                        + f"\n  {fault['before'].strip()}\n  {fault['after'].strip() or '(the line removed)'}")
         return 0
 
+    runner.take_lock()
+    try:
+        return plant_all(runner, faults, equivalent, what, seed, possible)
+    finally:
+        runner.release_lock()
+
+
+def plant_all(runner, faults, equivalent, what, seed, possible):
     log = os.path.join(runner.folder, "run.log")
     open(log, "w").close()
     started = time.monotonic()

@@ -310,7 +310,7 @@ class Fixture(unittest.TestCase):
         self.assertEqual(self.ran(), ["moody", "moody"])
         self.assert_restored()
 
-    def test_an_interrupted_run_is_restored_by_the_next(self):
+    def test_a_second_run_leaves_a_running_ones_fault_and_an_interrupted_run_is_restored_by_the_next(self):
         reached = os.path.join(self.top, "reached")
         run = subprocess.Popen(self.command("lib/slow.cpp"), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                                env=dict(os.environ, KIV_TIME_SCALE="1"), start_new_session=True)
@@ -319,6 +319,17 @@ class Fixture(unittest.TestCase):
             while not os.path.exists(reached) and run.poll() is None and time.monotonic() < deadline:
                 time.sleep(0.1)
             self.assertTrue(os.path.exists(reached), "the fixture's slow test never started")
+            planted = self.read("lib/slow.cpp")
+            # While it runs, another run does nothing and a listing restores nothing.
+            second = subprocess.run(self.command("lib/two.cpp"), capture_output=True, text=True, timeout=600)
+            self.assertEqual(second.returncode, 1, second.stdout + second.stderr)
+            self.assertIn(f"another run (process {run.pid}) is planting faults in this checkout; nothing done", second.stdout)
+            listed = subprocess.run(self.command("lib/two.cpp") + ["--list"], capture_output=True, text=True, timeout=600)
+            self.assertEqual(listed.returncode, 0, listed.stdout + listed.stderr)
+            self.assertIn("lib/two.cpp:", listed.stdout)
+            self.assertNotIn("restored", listed.stdout)
+            self.assertEqual(self.read("lib/slow.cpp"), planted)
+            self.assertTrue(os.path.exists(os.path.join(self.top, "build/mutants/planted.json")))
         finally:
             os.killpg(run.pid, signal.SIGKILL)
             run.wait()
