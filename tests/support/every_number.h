@@ -80,13 +80,16 @@ std::string unused_digit(const std::string& text, Read read, int significant, in
     bool nonzero = false;     // it has had a digit other than 0
     for (size_t i = 0; i < text.size(); ++i) {
         if (!is_digit(text[i])) {
-            // A decimal point or comma before a digit continues the number, or starts it (".5").
-            if ((text[i] == '.' || text[i] == ',') && i + 1 < text.size() && is_digit(text[i + 1]) && !place) {
-                place = 1;
-            } else {
-                digits = place = 0;
+            // A decimal point or comma before a digit continues the number, or starts it (".5"): one
+            // after the number's decimal part starts the next number's, as in "4727,5462248.32", which
+            // may be 47 27.5462248 and .32 or 4727 and 5462248.32 (counted as decimals, its digits
+            // are checked the less).
+            const bool point = (text[i] == '.' || text[i] == ',') && i + 1 < text.size() && is_digit(text[i + 1]);
+            if (!point || place) {
+                digits = 0;
                 nonzero = false;
             }
+            place = point ? 1 : 0;
             continue;
         }
         nonzero = nonzero || text[i] != '0';
