@@ -331,7 +331,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, DisplaySwitch, ::testing::Values(
     DisplayCase{ "only 8 bits", true, { 800, 600, 16, 60 }, { { 1024, 768, 8, 60 }, { 1280, 1024, 32, 60 } }, 0, 0, true, false, -1 },
     DisplayCase{ "first of equal depths", true, { 800, 600, 16, 60 }, { { 1024, 768, 16, 60 }, { 1024, 768, 16, 75 } }, 0, 0, false, true, 0 },
     DisplayCase{ "test of the mode fails", true, { 800, 600, 16, 60 }, kDepths, DISP_CHANGE_BADMODE, 0, false, false, -1 },
-    DisplayCase{ "change fails", true, { 800, 600, 16, 60 }, kDepths, 0, DISP_CHANGE_FAILED, false, false, 3 }),
+    DisplayCase{ "change fails", true, { 800, 600, 16, 60 }, kDepths, 0, DISP_CHANGE_FAILED, false, false, 3 },
+    // A mode the driver cannot tell is taken as too small.
+    DisplayCase{ "current mode unknown", true, { 0, 0, 0, 0 }, kDepths, 0, 0, false, true, 3 },
+    DisplayCase{ "current mode unknown, no switching", false, { 0, 0, 0, 0 }, kDepths, 0, 0, true, false, -1 }),
     [](const ::testing::TestParamInfo<DisplayCase>& i) {
         std::string n = i.param.name;
         for (char& ch : n) if (!isalnum((unsigned char)ch)) ch = '_';

@@ -49,6 +49,7 @@ static BOOL WINAPI fake_EnumDisplaySettingsA(LPCSTR device, DWORD index, DEVMODE
 {
     if (!g_display_set) return real_EnumDisplaySettingsA(device, index, dm);
     if (index == ENUM_CURRENT_SETTINGS || index == ENUM_REGISTRY_SETTINGS) {
+        if (g_current_mode.width == 0) return FALSE;
         fill(dm, g_current_mode);
         return TRUE;
     }

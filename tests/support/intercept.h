@@ -23,7 +23,8 @@ int live_blocks();                                    // blocks allocated and no
 
 // Display modes: once set, EnumDisplaySettingsA answers from these and ChangeDisplaySettingsA is
 // recorded and answered with `change_result` (and `test_result` for the test flag) without touching
-// the display.
+// the display. A current mode of width 0 is one the driver cannot tell: asked for it, EnumDisplaySettingsA
+// fails and writes nothing.
 struct DisplayMode {
     DWORD width, height, bits, frequency;
 };
