@@ -87,6 +87,21 @@ TEST(Elementary, EdgesAndDomains)
     double s, c;
     kiv_sincos(NAN, &s, &c);
     EXPECT_TRUE(isnan(s) && isnan(c));
+    // The reduction's reach, ±1e6, at each end: taken there, NaN one step past it.
+    const struct {
+        double x;
+        bool taken;
+    } reach[] = { { 1e6, true }, { nextafter(1e6, INFINITY), false }, { -1e6, true }, { nextafter(-1e6, -INFINITY), false },
+                  { INFINITY, false }, { -INFINITY, false } };
+    for (const auto& r : reach) {
+        kiv_sincos(r.x, &s, &c);
+        if (r.taken) {
+            EXPECT_LE(ulps(s, sin(r.x), true), 4) << r.x;
+            EXPECT_LE(ulps(c, cos(r.x), true), 4) << r.x;
+        } else {
+            EXPECT_TRUE(isnan(s) && isnan(c)) << r.x;
+        }
+    }
     // Near the multiples of pi/2 the reduction's own error is all there is: the sine of pi is pi's
     // last digits, to the last place.
     for (int k = 1; k <= 12; ++k) {
