@@ -706,6 +706,7 @@ class Runner:
         self.folder = os.path.join(top, "build", "mutants")
         self.marker = os.path.join(self.folder, "planted.json")
         self.lock = os.path.join(self.folder, "run.pid")
+        self.locked = None
         self.flaky = set()
         self.built_for = {}
         self.members = {}
@@ -721,32 +722,50 @@ class Runner:
         print(text, file=self.out, flush=True)
 
     # One run at a time in a checkout: a second would restore the first one's planted file as left by
-    # an interrupted run, and plant its own faults among the first one's. The lock names the run's
-    # process; a lock whose process is gone is an interrupted run's, and taken over.
-    def other_run(self):
-        """The process id of another run of this checkout that is still going, or None."""
+    # an interrupted run, plant its own faults among the first one's, or list a planted line as the
+    # source's. The lock, made only where there is none, names the run's process by its id and its
+    # start (an id alone may be another process's by now); a lock whose process is gone is an
+    # interrupted run's, and taken over.
+    @staticmethod
+    def process_start(pid):
         try:
-            with open(self.lock) as f:
-                pid = int(f.read().split()[0])
-        except (OSError, ValueError, IndexError):
+            with open(f"/proc/{pid}/stat") as f:
+                return f.read().rsplit(")", 1)[1].split()[19]
+        except (OSError, IndexError):
             return None
-        if pid == os.getpid():
-            return None
-        try:
-            with open(f"/proc/{pid}/cmdline", "rb") as f:
-                alive = b"mutants" in f.read()
-        except OSError:
-            alive = False
-        return pid if alive else None
 
     def take_lock(self):
-        with open(self.lock + ".new", "w") as f:
-            f.write(f"{os.getpid()}\n")
-        os.replace(self.lock + ".new", self.lock)
+        """None once the lock is this run's; otherwise the process id of the run that holds it."""
+        mine = f"{os.getpid()} {self.process_start(os.getpid())}\n"
+        for _ in range(2):
+            try:
+                fd = os.open(self.lock, os.O_CREAT | os.O_EXCL | os.O_WRONLY)
+            except FileExistsError:
+                try:
+                    with open(self.lock) as f:
+                        pid, start = f.read().split()[:2]
+                except (OSError, ValueError):
+                    pid, start = "", ""
+                if pid.isdigit() and self.process_start(int(pid)) == start:
+                    return int(pid)
+                try:
+                    os.remove(self.lock)
+                except FileNotFoundError:
+                    pass
+                continue
+            with os.fdopen(fd, "w") as f:
+                f.write(mine)
+            self.locked = mine
+            return None
+        return -1
 
     def release_lock(self):
-        if self.other_run() is None and os.path.exists(self.lock):
-            os.remove(self.lock)
+        try:
+            with open(self.lock) as f:
+                if f.read() == self.locked:
+                    os.remove(self.lock)
+        except OSError:
+            pass
 
     # The marker and the original: written before a file is planted, removed once it is restored.
     def restore_interrupted(self):
@@ -1424,17 +1443,23 @@ def main(argv=None):
         with open(args.table) as f:
             table = json.load(f)
     files = [f for word in args.files for f in word.split()]
-    seed = int(args.seed) if args.seed else random.SystemRandom().randrange(1, 1_000_000)
-    rng = random.Random(seed)
-
     runner = Runner(top, table)
     os.makedirs(runner.folder, exist_ok=True)
-    other = runner.other_run()
-    if other is not None and not args.list:
-        runner.say(f"mutants: another run (process {other}) is planting faults in this checkout; nothing done")
+    other = runner.take_lock()
+    if other is not None:
+        runner.say(f"mutants: another run (process {other}) is planting faults in this checkout "
+                   f"(its lock: build/mutants/run.pid); nothing done")
         return 1
-    if other is None:
-        runner.restore_interrupted()
+    try:
+        return run(runner, args, top, table, files)
+    finally:
+        runner.release_lock()
+
+
+def run(runner, args, top, table, files):
+    seed = int(args.seed) if args.seed else random.SystemRandom().randrange(1, 1_000_000)
+    rng = random.Random(seed)
+    runner.restore_interrupted()
     runner.time_scale = os.environ.get("KIV_TIME_SCALE") or subprocess.run(
         [os.path.join(SCRIPTS, "time-scale.sh")], capture_output=True, text=True).stdout.strip() or "1"
 
@@ -1467,11 +1492,7 @@ def main(argv=None):
                        + f"\n  {fault['before'].strip()}\n  {fault['after'].strip() or '(the line removed)'}")
         return 0
 
-    runner.take_lock()
-    try:
-        return plant_all(runner, faults, equivalent, what, seed, possible)
-    finally:
-        runner.release_lock()
+    return plant_all(runner, faults, equivalent, what, seed, possible)
 
 
 def plant_all(runner, faults, equivalent, what, seed, possible):

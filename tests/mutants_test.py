@@ -320,23 +320,29 @@ class Fixture(unittest.TestCase):
                 time.sleep(0.1)
             self.assertTrue(os.path.exists(reached), "the fixture's slow test never started")
             planted = self.read("lib/slow.cpp")
-            # While it runs, another run does nothing and a listing restores nothing.
-            second = subprocess.run(self.command("lib/two.cpp"), capture_output=True, text=True, timeout=600)
-            self.assertEqual(second.returncode, 1, second.stdout + second.stderr)
-            self.assertIn(f"another run (process {run.pid}) is planting faults in this checkout; nothing done", second.stdout)
-            listed = subprocess.run(self.command("lib/two.cpp") + ["--list"], capture_output=True, text=True, timeout=600)
-            self.assertEqual(listed.returncode, 0, listed.stdout + listed.stderr)
-            self.assertIn("lib/two.cpp:", listed.stdout)
-            self.assertNotIn("restored", listed.stdout)
-            self.assertEqual(self.read("lib/slow.cpp"), planted)
-            self.assertTrue(os.path.exists(os.path.join(self.top, "build/mutants/planted.json")))
+            # While it runs, another run and a listing (which would list the planted line) do nothing,
+            # the lock they found still the first run's.
+            lock = self.read("build/mutants/run.pid")
+            for extra in ([], ["--list"]):
+                second = subprocess.run(self.command("lib/slow.cpp") + extra, capture_output=True, text=True, timeout=600)
+                self.assertEqual(second.returncode, 1, second.stdout + second.stderr)
+                self.assertEqual(second.stdout, f"mutants: another run (process {run.pid}) is planting faults in this "
+                                                "checkout (its lock: build/mutants/run.pid); nothing done\n")
+                self.assertEqual(self.read("lib/slow.cpp"), planted)
+                self.assertTrue(os.path.exists(os.path.join(self.top, "build/mutants/planted.json")))
+                self.assertEqual(self.read("build/mutants/run.pid"), lock)
         finally:
             os.killpg(run.pid, signal.SIGKILL)
             run.wait()
         self.assertNotEqual(self.read("lib/slow.cpp"), self.originals["lib/slow.cpp"])
+        # The killed run's lock, its process id now a living process of another start (the id taken
+        # again), is no run's: the next run takes it over and restores the planted file.
+        with open(os.path.join(self.top, "build/mutants/run.pid"), "w") as f:
+            f.write(f"{os.getpid()} {lock.split()[1]}\n")
         said, _ = self.run_mutants("lib/two.cpp")
         self.assertTrue(said.startswith("restored lib/slow.cpp, left planted by an interrupted run\n"), said)
         self.assert_restored()
+        self.assertFalse(os.path.exists(os.path.join(self.top, "build/mutants/run.pid")), "the run leaves no lock")
 
 
 class Operators(unittest.TestCase):
