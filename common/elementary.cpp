@@ -36,9 +36,6 @@ KIV_INLINE double of_bits(uint64_t b)
 // 2^k for k in [-1022, 1023].
 KIV_INLINE double power_of_two(int k) { return of_bits((uint64_t)(k + 1023) << 52); }
 
-// |x|, by a comparison: -0 stays -0, which no caller tells from 0.
-KIV_INLINE double magnitude(double x) { return x < 0 ? -x : x; }
-
 // The integer nearest x (|x| < 2^30).
 KIV_INLINE int nearest(double x) { return (int)(x >= 0 ? x + 0.5 : x - 0.5); }
 
@@ -126,7 +123,7 @@ KIV_INLINE double log_of(double x)
 KIV_INLINE double atan2_of(double y, double x)
 {
     if (x != x || y != y) return x + y;
-    const double ax = magnitude(x), ay = magnitude(y);
+    const double ax = kiv_fabs(x), ay = kiv_fabs(y);
     if (ax == 0 && ay == 0) return 0;
     // The angle of (ax, ay) in [0, pi/2], from the smaller of the two ratios.
     double a = ay <= ax ? atan_unit(ay / ax) : KIV_PI / 2 - atan_unit(ax / ay);
@@ -136,7 +133,7 @@ KIV_INLINE double atan2_of(double y, double x)
 
 KIV_INLINE double atanh_of(double x)
 {
-    const double ax = magnitude(x);
+    const double ax = kiv_fabs(x);
     if (ax < 0.5) {   // the series, where (1 + x) / (1 - x) would lose x's last digits
         const double x2 = x * x;
         double sum = 0;
@@ -148,7 +145,7 @@ KIV_INLINE double atanh_of(double x)
 
 KIV_INLINE double sinh_of(double x)
 {
-    const double ax = magnitude(x);
+    const double ax = kiv_fabs(x);
     if (ax < 1) {   // the series, where the difference of the exponentials would cancel
         const double x2 = x * x;
         double t = 1;
@@ -161,7 +158,7 @@ KIV_INLINE double sinh_of(double x)
 
 KIV_INLINE double hypot_of(double x, double y)
 {
-    const double ax = magnitude(x), ay = magnitude(y);
+    const double ax = kiv_fabs(x), ay = kiv_fabs(y);
     const double big = ax > ay ? ax : ay, small = ax > ay ? ay : ax;
     if (big == 0) return 0;
     if (big == of_bits(0x7ff0000000000000ULL)) return big;
