@@ -27,12 +27,13 @@ soak:
 	@scripts/build.sh
 	@scripts/soak.sh
 # Faults planted one at a time in the lines changed since BASE (default HEAD~1) or in every line of
-# FILES; EVERY=N plants one in every N lines, SAMPLE=N plants N of them, SEED=S repeats a run. Writes
+# FILES; EVERY=N plants one in every N lines, SAMPLE=N plants N of them, SEED=S repeats a run,
+# AFTER=PATH:LINE goes on with a run of that seed after the line where it stopped. Writes
 # build/mutants/report.md.
 mutants:
 	@scripts/setup.sh
 	@scripts/build.sh
-	@scripts/mutants.py --base "$(BASE)" --files $(FILES) --every "$(EVERY)" --sample "$(SAMPLE)" --seed "$(SEED)"
+	@scripts/mutants.py --base "$(BASE)" --files $(FILES) --every "$(EVERY)" --sample "$(SAMPLE)" --seed "$(SEED)" --after "$(AFTER)"
 pictures:
 	@KIV_PICTURES=1 scripts/setup.sh
 	@scripts/build.sh

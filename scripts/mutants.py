@@ -1,14 +1,16 @@
 #!/usr/bin/env python3
 """Plants faults one at a time in the lines a change touches and reports which ones no test notices.
 
-    scripts/mutants.py [--base COMMIT] [--files PATH...] [--every N] [--sample N] [--seed S]
+    scripts/mutants.py [--base COMMIT] [--files PATH...] [--every N] [--sample N] [--seed S] [--after PATH:LINE]
 
 Which lines: those changed since --base (default HEAD~1; the working tree against that commit, files
 git does not track yet included), or every line of --files (files or folders), in the module's
 sources, the stand-in host's checks and scripts/ (the folders of TABLE below). Each line gets at most
 one fault, picked from the operators that apply to it by the seed; --every N keeps one line of each N
 of a file's lines that take one (the sweep's density), --sample N keeps N faults, picked by the same
-seed. The report states the seed, so a run can be repeated with --seed.
+seed. The report states the seed, so a run can be repeated with --seed; --after PATH:LINE keeps the
+faults that come after that line in the run's order (by file, then line), to go on with a run of the
+same seed that stopped there.
 
 Which tests a fault runs: those that execute its line. The native and 64-bit trees each have a twin
 built for gcov (build/<tree>-coverage); every test of the twin runs alone once, and gcov's counts tell
@@ -1433,6 +1435,7 @@ def main(argv=None):
     parser.add_argument("--sample", default="")
     parser.add_argument("--every", default="", help="one fault for each N lines that take one (the sweep's density)")
     parser.add_argument("--seed", default="")
+    parser.add_argument("--after", default="", help="PATH:LINE: only the faults after that line (to go on with a stopped run)")
     parser.add_argument("--list", action="store_true", help="prints the faults it would plant, and plants none")
     parser.add_argument("--top", default=os.path.dirname(SCRIPTS))
     parser.add_argument("--table", default="")
@@ -1477,6 +1480,13 @@ def run(runner, args, top, table, files):
         faults = sorted(rng.sample(faults, min(int(args.sample), len(faults))), key=lambda f: (f["path"], f["line"]))
     if every > 1:
         what += f", one line of every {every}"
+    if args.after:
+        path, _, line = args.after.rpartition(":")
+        if not path or not line.isdigit():
+            runner.say(f"mutants: --after takes PATH:LINE, not {args.after}")
+            return 2
+        faults = [f for f in faults if (f["path"], f["line"]) > (path, int(line))]
+        what += f", after {args.after}"
     runner.say(f"mutants: {len(faults)} faults in {what} (of {possible} lines with a fault to plant), seed {seed}")
 
     ledger = read_ledger(top)

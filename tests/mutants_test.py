@@ -300,6 +300,20 @@ class Fixture(unittest.TestCase):
         self.assertIn("Equivalent, in the ledger: 1.", report)
         self.assert_restored()
 
+    def test_a_run_goes_on_after_the_line_where_one_of_its_seed_stopped(self):
+        def listed(*extra):
+            done = subprocess.run(self.command("lib/two.cpp") + ["--list", *extra], capture_output=True, text=True, timeout=600)
+            return done.returncode, [l for l in done.stdout.splitlines() if l.startswith("lib/")]
+        _, whole = listed()
+        self.assertEqual(len(whole), 3)
+        # The same picks as the whole run's, from the first line past the one named, in every file after it.
+        for after, kept in (("lib/two.cpp:0", whole), ("lib/two.cpp:1", whole[1:]), ("lib/two.cpp:2", whole[2:]),
+                            ("lib/two.cpp:3", []), ("lib/one.cpp:99", whole), ("lib/two.cpp~:0", [])):
+            self.assertEqual(listed("--after", after), (0, kept), after)
+        for wrong in ("lib/two.cpp", "lib/two.cpp:x", ":2"):
+            self.assertEqual(listed("--after", wrong)[0], 2, wrong)
+        self.assert_restored()
+
     def test_a_kill_counts_only_when_its_test_passes_on_the_restored_sources(self):
         open(os.path.join(self.top, "moody"), "w").close()
         said, report = self.run_mutants("lib/moody.cpp")
