@@ -180,13 +180,14 @@ TEST(Numbers, DecimalsAreReadAsTheCLibraryReadsThemInTheCLocale)
     for (const char* text : { "0", "-0", "0.0", ".5", "5.", "-.25", "+3", "00001.500", "1e400", "-1e400", "1e-400",
                               "4.9406564584124654e-324", "2.4703282292062327e-324", "2.4703282292062328e-324",
                               "1.7976931348623157e308", "1.7976931348623159e308", "3.4028235e38", "3.4028236e38",
-                              "9.9e38", "1e39", "1.4e-45", "7.006492321624085e-46", "7.006492321624086e-46", "2E-0005" })
+                              "9.9e38", "1e39", "4e38", "-6e38", "1.4e-45", "7.006492321624085e-46", "7.006492321624086e-46", "2E-0005" })
         check(text);
-    // Written out, the double's largest decade and the next: the largest double, 309 nines, 1 and 309
+    // Written out, the double's largest decade and the next: the largest double, values between 2^1024
+    // and 2^1025 (past the largest, as "4e38" and "-6e38" above are for a float), 309 nines, 1 and 309
     // zeros.
     snprintf(t, sizeof t, "%.0f", DBL_MAX);
-    for (const std::string& text : { std::string(t), "-" + std::string(t), std::string(309, '9'), "1" + std::string(309, '0'),
-                                     "-1" + std::string(309, '0') })
+    for (const std::string& text : { std::string(t), "-" + std::string(t), "2" + std::string(308, '0'), "-35" + std::string(307, '0'),
+                                     std::string(309, '9'), "1" + std::string(309, '0'), "-1" + std::string(309, '0') })
         check(text);
 }
 
