@@ -96,7 +96,15 @@ TEST(Numbers, IntegersTextsAndCutsAreWrittenAsTheCLibraryWritesThem)
         ASSERT_EQ(std::string(b), std::string(a)) << f << " of " << v;
         ASSERT_EQ(nb, na);
     }
+    // Every format, and those of a precision of 0, at the values where digits and signs begin and end.
     char a[128], b[128];
+    for (const char* f : formats)
+        for (const char* g : { f, "%.0d|", "%05.0d|", "%-3.0i|", "%#.0o|", "%#.0x|", "%.0u|" })
+            for (int v : { 0, 1, -1, 7, 8, 9, 10, 15, 16, 99, 100, INT_MAX, INT_MIN }) {
+                const int na = snprintf(a, sizeof a, g, v), nb = kiv_format(b, sizeof b, g, v);
+                EXPECT_EQ(std::string(b), std::string(a)) << g << " of " << v;
+                EXPECT_EQ(nb, na) << g << " of " << v;
+            }
     EXPECT_EQ(kiv_format(b, sizeof b, "%lld %llu %ld %lu %zu %hd %hhu", LLONG_MIN, ULLONG_MAX, LONG_MIN, ULONG_MAX,
                          (size_t)-1, (short)-32768, (unsigned char)255),
               snprintf(a, sizeof a, "%lld %llu %ld %lu %zu %hd %hhu", LLONG_MIN, ULLONG_MAX, LONG_MIN, ULONG_MAX,
