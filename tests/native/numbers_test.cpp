@@ -239,6 +239,44 @@ TEST(Numbers, OnlyDecimalsAreNumbers)
     }
 }
 
+// Doubles cut to whole numbers and whole numbers made doubles, as the compiler's own conversions do
+// them where they are defined (toward 0; rounded to nearest), a double beyond the 64-bit range giving
+// the nearest end of it and NaN 0: at each end of the range, of each 32-bit half and of the double's
+// exact integers, and just inside and outside them.
+TEST(Numbers, WholeNumbersConvertAsTheCompilersConversionsDo)
+{
+    const double two63 = 9223372036854775808.0, two32 = 4294967296.0, two31 = 2147483648.0;
+    const struct {
+        double x;
+        int64_t cut;
+    } cuts[] = {
+        { NAN, 0 }, { INFINITY, INT64_MAX }, { -INFINITY, INT64_MIN }, { 1e300, INT64_MAX }, { -1e300, INT64_MIN },
+        { two63, INT64_MAX }, { nextafter(two63, 0), INT64_MAX - 1023 }, { nextafter(two63, INFINITY), INT64_MAX },
+        { -two63, INT64_MIN }, { nextafter(-two63, 0), INT64_MIN + 1024 }, { nextafter(-two63, -INFINITY), INT64_MIN },
+        { 0.0, 0 }, { -0.0, 0 }, { 0.99999, 0 }, { -0.99999, 0 }, { 1.5, 1 }, { -1.5, -1 },
+        { two31 - 0.5, 2147483647 }, { two31, 2147483648 }, { two31 + 0.5, 2147483648 }, { -two31 - 0.5, -2147483648 },
+        { two32 - 0.5, 4294967295 }, { two32, 4294967296 }, { two32 + 0.75, 4294967296 }, { -two32 + 0.5, -4294967295 },
+        { 3 * two32 + two31 + 0.5, 3 * 4294967296 + 2147483648 }, { -(7 * two32 + two31 - 1), -(7 * 4294967296 + 2147483647) },
+    };
+    for (const auto& c : cuts) EXPECT_EQ(kiv_trunc64(c.x), c.cut) << c.x;
+    std::mt19937_64 rng(11);
+    for (int i = 0; i < 100000; ++i) {
+        const double x = ldexp((double)(int64_t)rng(), -(int)(rng() % 64));   // every magnitude below 2^63
+        ASSERT_EQ(kiv_trunc64(x), (int64_t)x) << x;
+        const int64_t v = (int64_t)(rng() >> (rng() % 64));
+        for (int64_t w : { v, (int64_t)(0 - (uint64_t)v) }) {
+            const double ours = kiv_int64_to_double(w), theirs = (double)w;
+            ASSERT_EQ(memcmp(&ours, &theirs, sizeof ours), 0) << w;
+        }
+    }
+    for (int64_t w : { INT64_MIN, INT64_MAX, INT64_MIN + 1, (int64_t)0, (int64_t)-1, (int64_t)1, (int64_t)1 << 53, ((int64_t)1 << 53) + 1,
+                       -((int64_t)1 << 53) - 1, (int64_t)0x7FFFFFFF, (int64_t)0x80000000, (int64_t)0xFFFFFFFF, (int64_t)0x100000000,
+                       -(int64_t)0x80000000, -(int64_t)0x80000001, (int64_t)0x7FFFFFFFFFFFFC00 + 0x200 }) {
+        const double ours = kiv_int64_to_double(w), theirs = (double)w;
+        EXPECT_EQ(memcmp(&ours, &theirs, sizeof ours), 0) << w;
+    }
+}
+
 // The module's numbers do not follow the FPU's rounding mode (nor its precision, which the 32-bit
 // module's SSE2 code does not use): written and read with every rounding mode set, they are the
 // ones above.
