@@ -548,6 +548,13 @@ int kiv_scan_floats(const char* text, char separator, float values[], int count)
     return text ? scan_list(text, separator, values, count, kiv_scan_float) : 0;
 }
 
+// A width's or precision's next digit; one written past KIV_FIELD_MAX is held there.
+static int field_digit(int field, char digit)
+{
+    const int next = field * 10 + (digit - '0');   // field is at most FIELD_MAX: no overflow
+    return next < KIV_FIELD_MAX ? next : KIV_FIELD_MAX;
+}
+
 int kiv_vformat(char* buffer, size_t size, const char* format, va_list args)
 {
     Out o = { buffer, size, 0 };
@@ -575,7 +582,7 @@ int kiv_vformat(char* buffer, size_t size, const char* format, va_list args)
             }
             ++f;
         } else {
-            for (; is_digit(*f); ++f) spec.width = spec.width < 100000 ? spec.width * 10 + (*f - '0') : spec.width;
+            for (; is_digit(*f); ++f) spec.width = field_digit(spec.width, *f);
         }
         if (*f == '.') {
             ++f;
@@ -585,8 +592,7 @@ int kiv_vformat(char* buffer, size_t size, const char* format, va_list args)
                 if (spec.precision < 0) spec.precision = -1;
                 ++f;
             } else {
-                for (; is_digit(*f); ++f)
-                    spec.precision = spec.precision < 100000 ? spec.precision * 10 + (*f - '0') : spec.precision;
+                for (; is_digit(*f); ++f) spec.precision = field_digit(spec.precision, *f);
             }
         }
         // Length: hh h l ll z j t, and the Microsoft I64.

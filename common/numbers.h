@@ -45,7 +45,9 @@ int kiv_scan_floats(const char* text, char separator, float values[], int count)
 // and returns the length the whole text would have. Conversions: d i u x X o c s % with their flags,
 // field width and precision (also given as *), the length modifiers hh h l ll z j t, and f F for
 // doubles, correctly rounded (ties to even on the exact binary value, as the GNU C library rounds).
-// Any other conversion is written as it stands in the format.
+// Any other conversion is written as it stands in the format. A width or precision written with
+// digits is held at KIV_FIELD_MAX.
+enum { KIV_FIELD_MAX = 1000000 };
 int kiv_format(char* buffer, size_t size, const char* format, ...) KIV_PRINTF_FORMAT(3, 4);
 int kiv_vformat(char* buffer, size_t size, const char* format, va_list args);
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <fenv.h>
 #include <limits.h>
+#include <stdarg.h>
 #include <math.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -66,6 +67,30 @@ double generated(std::mt19937_64& rng, int kind)
     }
 }
 
+// The module's writer and the C library's on the same arguments, which the format checks do not see
+// (rows pass values past their length's range on purpose, and Microsoft's I64).
+void same(const char* format, ...)
+{
+    char a[256], b[256];
+    va_list x, y;
+    va_start(x, format);
+    va_copy(y, x);
+    const int na = vsnprintf(a, sizeof a, format, x), nb = kiv_vformat(b, sizeof b, format, y);
+    va_end(y);
+    va_end(x);
+    EXPECT_EQ(std::string(b), std::string(a)) << format;
+    EXPECT_EQ(nb, na) << format;
+}
+
+int unchecked(char* buffer, size_t size, const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    const int n = kiv_vformat(buffer, size, format, args);
+    va_end(args);
+    return n;
+}
+
 } // namespace
 
 TEST(Numbers, FixedDecimalsAreWrittenAsTheCLibraryWritesThemInTheCLocale)
@@ -105,6 +130,27 @@ TEST(Numbers, IntegersTextsAndCutsAreWrittenAsTheCLibraryWritesThem)
                 EXPECT_EQ(std::string(b), std::string(a)) << g << " of " << v;
                 EXPECT_EQ(nb, na) << g << " of " << v;
             }
+    // Each length, signed and unsigned, its value past the type's range, and a value of its own after
+    // it, so that one read too many or too few shows; the Microsoft I64 as ll.
+    same("%hhd %hd %zd %td %jd %hu %hhx %lx %zx %jx %d", 383, 98303, (size_t)-5, (ptrdiff_t)-6, (intmax_t)INT64_MIN, 65537,
+         511, ULONG_MAX, (size_t)-1, (uintmax_t)-2, 42);
+    unchecked(b, sizeof b, "%I64d %I64u %I64x %d", INT64_MIN, UINT64_MAX, (uint64_t)0xABCDEF0123, 42);
+    EXPECT_STREQ(b, "-9223372036854775808 18446744073709551615 abcdef0123 42");
+    const struct {
+        int width, precision;
+    } stars[] = { { -5, -1 }, { -1, 0 }, { 0, 0 }, { 1, 1 }, { 5, 3 }, { 3, 5 }, { -6, 2 } };
+    for (const auto& c : stars)
+        for (int v : { 0, -7, 123 })
+            same("%*.*d|%0*d|%*s|%.*s|", c.width, c.precision, v, c.width, v, c.width, "ab", c.precision, "abcd");
+    // A width or precision written with digits is taken up to KIV_FIELD_MAX and held there.
+    const struct {
+        const char* format;
+        int length;
+    } fields[] = { { "%999999d", 999999 }, { "%1000000d", 1000000 }, { "%1000001d", 1000000 }, { "%99999999999d", 1000000 },
+                   { "%-1000001d", 1000000 }, { "%.999999d", 999999 }, { "%.1000001d", 1000000 }, { "%9.99999999999d", 1000000 } };
+    for (const auto& c : fields) EXPECT_EQ(kiv_format(nullptr, 0, c.format, 7), c.length) << c.format;
+    EXPECT_EQ(kiv_format(b, sizeof b, "%.99999999999s|", "abcd"), 5);
+    EXPECT_STREQ(b, "abcd|");
     EXPECT_EQ(kiv_format(b, sizeof b, "%lld %llu %ld %lu %zu %hd %hhu", LLONG_MIN, ULLONG_MAX, LONG_MIN, ULONG_MAX,
                          (size_t)-1, (short)-32768, (unsigned char)255),
               snprintf(a, sizeof a, "%lld %llu %ld %lu %zu %hd %hhu", LLONG_MIN, ULLONG_MAX, LONG_MIN, ULONG_MAX,
