@@ -44,7 +44,8 @@ int kiv_scan_floats(const char* text, char separator, float values[], int count)
 // snprintf's contract: writes at most size - 1 characters and a terminator (nothing when size is 0),
 // and returns the length the whole text would have. Conversions: d i u x X o c s % with their flags,
 // field width and precision (also given as *), the length modifiers hh h l ll z j t, and f F for
-// doubles, correctly rounded (ties to even on the exact binary value, as the GNU C library rounds).
+// doubles, correctly rounded (ties to even on the exact binary value, as the GNU C library rounds),
+// with at most 350 decimals (a greater precision is taken as 350).
 // Any other conversion is written as it stands in the format. A width or precision written with
 // digits is held at KIV_FIELD_MAX.
 enum { KIV_FIELD_MAX = 1000000 };

@@ -6,6 +6,7 @@
 #include "location/position.h"
 #include <gtest/gtest.h>
 #include <fenv.h>
+#include <float.h>
 #include <limits.h>
 #include <stdarg.h>
 #include <math.h>
@@ -106,6 +107,13 @@ TEST(Numbers, FixedDecimalsAreWrittenAsTheCLibraryWritesThemInTheCLocale)
     for (double v : { 0.0, -0.0, 0.125, 0.375, 2.5, -2.5, 1e300, -1e-300, 5e-324, (double)INFINITY, (double)-INFINITY, (double)NAN, 45.0,
                       59.99999999, 999.995, 1.0000005 })
         for (const char* f : formats) EXPECT_EQ(ours(f, v), theirs(f, v)) << f << " of " << theirs("%a", v);
+    // Decimals up to 350, the C library's own; a precision past it is held there.
+    for (double v : { 5e-324, -0.1, 1.0 / 3, 2.5e-300, DBL_MAX, 0.0 }) {
+        EXPECT_EQ(ours("%.349f", v), theirs("%.349f", v)) << theirs("%a", v);
+        EXPECT_EQ(ours("%.350f", v), theirs("%.350f", v)) << theirs("%a", v);
+        EXPECT_EQ(ours("%.351f", v), theirs("%.350f", v)) << theirs("%a", v);
+        EXPECT_EQ(ours("%.99999999f", v), theirs("%.350f", v)) << theirs("%a", v);
+    }
 }
 
 TEST(Numbers, IntegersTextsAndCutsAreWrittenAsTheCLibraryWritesThem)
