@@ -18,6 +18,7 @@
 // Each returns how many characters it took from `text`; 0, with `value` untouched, when the text
 // does not begin with what it reads. Values are correctly rounded (to nearest, ties to even), as a
 // C library reads them in the C locale; beyond the type's range they are infinite, below it zero.
+// A null text reads as no number.
 
 // A plain decimal: a sign perhaps, digits, and perhaps a point with more digits ("47", "-8.5", ".25",
 // "5."). No blanks, no exponent.

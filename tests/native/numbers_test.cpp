@@ -271,6 +271,18 @@ TEST(Numbers, OnlyDecimalsAreNumbers)
         EXPECT_EQ(kiv_scan_float(c.text, &v), c.scanned) << c.text;
         EXPECT_EQ(v, c.scanned ? c.value : -9) << c.text;
     }
+    {   // a null text: no number, nothing written
+        float f = -9;
+        double d = -9;
+        int i = -9;
+        EXPECT_EQ(kiv_scan_float(nullptr, &f) + kiv_read_decimal_float(nullptr, &f) + kiv_read_decimal(nullptr, &d) +
+                      kiv_scan_int(nullptr, &i),
+                  0u);
+        EXPECT_EQ(kiv_scan_floats(nullptr, ',', &f, 1) + kiv_scan_ints(nullptr, ',', &i, 1), 0);
+        EXPECT_EQ(f, -9);
+        EXPECT_EQ(d, -9);
+        EXPECT_EQ(i, -9);
+    }
     for (const char* nan : { "nan", "-NaN(1a_2)x", "nan(" }) {
         float v = 0;
         EXPECT_EQ(kiv_scan_float(nan, &v), nan[0] == '-' ? 10u : 3u) << nan;
