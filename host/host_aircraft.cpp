@@ -34,7 +34,7 @@ static void op_get_aircraft_list(int32_t* count, void** list, uint32_t zero, uin
         memset(r + ZAP2, 0xA5, 16);
     }
     if (records) h->aircraft_lists.insert(records);
-    if (count) *count = (int32_t)n;
+    if (count) *count = h->aircraft_count_reported ? *h->aircraft_count_reported : (int32_t)n;
     if (list) *list = records;
 }
 

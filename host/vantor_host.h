@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -180,6 +181,7 @@ public:
     std::vector<Aircraft> aircraft;
     std::string user_aircraft_title;       // empty: the title cannot be had
     bool aircraft_titles_unterminated = false;   // each title fills its record up to the block at 2304
+    std::optional<int32_t> aircraft_count_reported;   // a faulty host: this count given with the list
     std::set<uint8_t*> aircraft_lists;     // handed out and not yet given back
     struct ModelView {
         const uint8_t* record = nullptr;

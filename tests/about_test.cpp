@@ -6,9 +6,10 @@
 #include "resources/resource.h"
 #include <atomic>
 #include <functional>
+#include <optional>
 #include <string.h>
 
-enum { DIALOG_ACTIVE = 620 };
+enum { DIALOG_ACTIVE = 620, USER_AIRCRAFT = 4576 };
 
 class About : public ModuleTest {
 protected:
@@ -59,10 +60,14 @@ TEST_F(About, DialogIsBuiltFromItsTemplate)
         { -1, "Static", nullptr, 12, 176, 255, 10, 0 },
         { -1, "Static", nullptr, 12, 187, 255, 24, 0 },
     };
+    HWND focused = NULL, ok = NULL;
     about([&](ui::Window& d) {
         ui::check_layout(d.handle(), 279, 223, controls, true);
+        focused = ui::focused_in(d.handle());
+        ok = d.item(IDOK);
         d.escape();
     });
+    EXPECT_EQ(focused, ok) << "the box opens with the focus on its first control";
     std::vector<std::pair<int, int>> icons;
     for (const auto& item : ui::template_items(host->module(), IDD_ABOUT))
         if (_stricmp(item.cls.c_str(), "Static") == 0 && (item.style & SS_TYPEMASK) == SS_ICON) icons.push_back({ item.cx, item.cy });
@@ -108,10 +113,20 @@ TEST_F(About, ShowsTheUsersAircraftAndPagesThroughTheListInOrder)
     EXPECT_TRUE(zapped) << "the record's two blocks are cleared before it is shown";
     EXPECT_EQ(instructions, "Click &Next to view the next aircraft in your collection.");
     EXPECT_EQ(style(), "1") << "Sequential chosen, closed with Escape";
+    EXPECT_EQ(intercept::profile_flushes(), (std::vector<std::string>{ config_path() })) << "and flushed to the file";
     EXPECT_TRUE(host->aircraft_lists.empty()) << "the list was handed back";
     auto steps = host->calls("host_model_view");
     ASSERT_FALSE(steps.empty());
     EXPECT_EQ(steps.back().args[0], 2u) << "the model control is stopped before the box closes";
+    // The list is asked for with the arguments 0 and 1, the user's aircraft's title with 1 and its
+    // record in the state block.
+    auto lists = host->calls("host_get_aircraft_list");
+    ASSERT_EQ(lists.size(), 1u);
+    EXPECT_EQ(std::vector<uint64_t>(lists[0].args.begin() + 2, lists[0].args.end()), (std::vector<uint64_t>{ 0, 1 }));
+    auto asked = host->calls("host_get_aircraft_title");
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].args[0], (uint64_t)(uintptr_t)&field<uint8_t>(USER_AIRCRAFT));
+    EXPECT_EQ(asked[0].args[1], 1u);
 }
 
 TEST_F(About, RandomNeverShowsTheSameAircraftTwiceInARow)
@@ -250,24 +265,34 @@ TEST_F(About, TheUsersAircraftInAnyLetterCaseAndRandomChosen)
     EXPECT_EQ(style(), "0");
 }
 
+// An empty list, or a list whose count is 0 or less (a faulty host), shows no aircraft.
 TEST_F(About, AnEmptyListShowsNothingAndNextDoesNothing)
 {
     start_with_menu();
-    host->aircraft.clear();
-    std::string title = "?", after = "?";
     ASSERT_TRUE(intercept::patch_import(host->module(), "user32.dll", "SetTimer", (void*)&recording_SetTimer));
-    TickCounter counter(host.get());
-    about([&](ui::Window& d) {
-        title = d.text(IDC_ABOUT_TITLE);
-        after = next(d);
-        ui::until([&] { return g_ticks_taken >= 3; }, "timer ticks to come and go");
-        d.escape();
-    });
-    EXPECT_EQ(title, "");
-    EXPECT_EQ(after, "");
-    for (const auto& c : host->calls("host_model_view"))
-        EXPECT_EQ(c.args[0], 2u) << "nothing is shown or turned; the control is only stopped";
-    EXPECT_TRUE(host->aircraft_lists.empty());
+    const struct {
+        size_t aircraft;
+        std::optional<int32_t> count;
+    } cases[] = { { 0, std::nullopt }, { 3, 0 }, { 3, -1 }, { 3, INT32_MIN } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.aircraft << " aircraft, count " << (c.count ? *c.count : (int32_t)c.aircraft));
+        host->aircraft.resize(c.aircraft);
+        host->aircraft_count_reported = c.count;
+        host->clear_journal();
+        std::string title = "?", after = "?";
+        TickCounter counter(host.get());
+        about([&](ui::Window& d) {
+            title = d.text(IDC_ABOUT_TITLE);
+            after = next(d);
+            ui::until([&] { return g_ticks_taken >= 3; }, "timer ticks to come and go");
+            d.escape();
+        });
+        EXPECT_EQ(title, "");
+        EXPECT_EQ(after, "");
+        for (const auto& call : host->calls("host_model_view"))
+            EXPECT_EQ(call.args[0], 2u) << "nothing is shown or turned; the control is only stopped";
+        EXPECT_TRUE(host->aircraft_lists.empty()) << "the list is handed back";
+    }
 }
 
 TEST_F(About, ASingleAircraftInRandomOrderIsShownAgain)

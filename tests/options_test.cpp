@@ -4,6 +4,7 @@
 #include "ui.h"
 #include "dialog_layout.h"
 #include "resources/resource.h"
+#include <algorithm>
 #include <functional>
 
 enum { DIALOG_ACTIVE = 620 };
@@ -74,11 +75,17 @@ TEST_F(Options, OkAppliesAndWritesOnlyWhatChanged)
     for (const char* op : { "host_set_menu_item_state", "host_set_default_time", "host_set_date_time" })
         EXPECT_TRUE(host->calls(op).empty()) << op;
 
-    // Local time on: the computer's clock, the check mark, "1" in the file; silently.
+    // Local time on: the computer's clock, the check mark, "1" in the file, flushed to it; silently.
+    const auto flushes_since = [](size_t from) {
+        const auto& all = intercept::profile_flushes();
+        return std::vector<std::string>(all.begin() + (std::min)(from, all.size()), all.end());
+    };
+    size_t flushed = intercept::profile_flushes().size();
     options([&](ui::Window& d) {
         d.check(2001, true);
         d.click("O&k");
     });
+    EXPECT_EQ(flushes_since(flushed), (std::vector<std::string>{ config_path() }));
     EXPECT_EQ(key("SystemTime"), "1");
     EXPECT_EQ(key("EnableDebug"), "TRUE") << "an unchanged box is not written";
     ASSERT_EQ(host->calls("host_set_date_time").size(), 1u);
@@ -106,6 +113,7 @@ TEST_F(Options, OkAppliesAndWritesOnlyWhatChanged)
     const std::string before = read_file(config_path());
     uint32_t during = 0;
     field<uint32_t>(DIALOG_ACTIVE) = 7;
+    flushed = intercept::profile_flushes().size();
     options([&](ui::Window& d) {
         during = field<uint32_t>(DIALOG_ACTIVE);
         d.check(2000, true);
@@ -113,6 +121,7 @@ TEST_F(Options, OkAppliesAndWritesOnlyWhatChanged)
         d.click("&Cancel");
     });
     EXPECT_EQ(read_file(config_path()), before);
+    EXPECT_TRUE(flushes_since(flushed).empty());
     EXPECT_EQ(during, 1u);
     EXPECT_EQ(field<uint32_t>(DIALOG_ACTIVE), 7u);
     host->command(0x81f0);

@@ -108,10 +108,12 @@ static auto real_WritePrivateProfileStringA = system_entry<BOOL (WINAPI*)(LPCSTR
 static auto real_FindFirstFileA = system_entry<HANDLE (WINAPI*)(LPCSTR, WIN32_FIND_DATAA*)>("FindFirstFileA");
 static auto real_FindNextFileA = system_entry<BOOL (WINAPI*)(HANDLE, WIN32_FIND_DATAA*)>("FindNextFileA");
 static std::string g_failing_key, g_failing_file;
+static std::vector<std::string> g_flushes;
 static std::map<std::string, std::string> g_renamed;
 
 static BOOL WINAPI fake_WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR file)
 {
+    if (!section && !key && !value && file) g_flushes.push_back(file);
     if (!g_failing_key.empty() && key && file && g_failing_key == key && strstr(file, g_failing_file.c_str())) {
         SetLastError(ERROR_ACCESS_DENIED);
         return FALSE;
@@ -255,6 +257,7 @@ void reset()
     g_changes.clear();
     g_failing_key.clear();
     g_failing_file.clear();
+    g_flushes.clear();
     g_renamed.clear();
     g_timers.clear();
 }
@@ -264,6 +267,8 @@ void fail_profile_write(const std::string& key, const std::string& file_part)
     g_failing_key = key;
     g_failing_file = file_part;
 }
+
+const std::vector<std::string>& profile_flushes() { return g_flushes; }
 
 void rename_found(const std::string& real, const std::string& seen) { g_renamed[real] = seen; }
 

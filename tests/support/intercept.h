@@ -41,6 +41,9 @@ const std::vector<DisplayChange>& display_changes();
 
 // Profile writes: a write of `key` to a file whose path contains `file_part` fails (access denied).
 void fail_profile_write(const std::string& key, const std::string& file_part);
+// The files whose profile cache the module flushed (a write with section, key and value all null), in
+// order.
+const std::vector<std::string>& profile_flushes();
 
 // Directory search: a file the search finds as `real` reaches the module named `seen` (a name no file
 // system here could hold, say).
