@@ -130,7 +130,7 @@ INT_PTR CALLBACK AboutDialogProc(HWND dialog, UINT message, WPARAM wparam, LPARA
         if (Thisplane)   // nothing that does not exist goes to the model control
             host_model_view(MODEL_SHOW, Thisplane, model);
         SetTimer(dialog, ANIMATION_TIMER, ANIMATION_MS, NULL);
-        return TRUE;
+        return TRUE;   // the focus to the first control
     case WM_COMMAND:
         switch (LOWORD(wparam)) {
         case IDOK:

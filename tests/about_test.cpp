@@ -289,8 +289,10 @@ TEST_F(About, AnEmptyListShowsNothingAndNextDoesNothing)
         });
         EXPECT_EQ(title, "");
         EXPECT_EQ(after, "");
-        for (const auto& call : host->calls("host_model_view"))
+        const auto views = host->calls("host_model_view");
+        for (const auto& call : views)
             EXPECT_EQ(call.args[0], 2u) << "nothing is shown or turned; the control is only stopped";
+        EXPECT_FALSE(views.empty()) << "the control is stopped as the box closes";
         EXPECT_TRUE(host->aircraft_lists.empty()) << "the list is handed back";
     }
 }
