@@ -96,6 +96,7 @@ TEST_F(Options, OkAppliesAndWritesOnlyWhatChanged)
     // Local time off and debugging off: the host's default clock call, no check mark, "0" twice.
     host->clear_journal();
     options([&](ui::Window& d) {
+        if (!d.checked(2000) || !d.checked(2001)) throw ui::Failure("the boxes do not show both settings on");
         d.check(2001, false);
         d.check(2000, false);
         d.enter();
