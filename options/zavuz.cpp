@@ -228,5 +228,5 @@ void __x_zavuz_rules_disable(void)
 {
     host_remove_hook(HOOK_EVENT, __f_zavuz_trap_14);
     host_remove_hook(HOOK_COMMAND, __f_zavuz_trap_11);
-    __g_zavuz_rules = 0;
+    __g_zavuz_rules = 0;   // off, as the rules are without their hooks
 }
