@@ -6,6 +6,7 @@
 #include "location/position.h"
 #include "location/goto_dialog.h"
 #include "location/recent.h"
+#include "flights/catalogue.h"
 #include <functional>
 #include <string.h>
 
@@ -251,4 +252,52 @@ TEST_F(ModuleCode, GotoDialogRefusesNullArguments)
     EXPECT_EQ(__dlg_goto(&record, nullptr), 0);
     EXPECT_EQ(GetLastError(), 87u);
     EXPECT_EQ(flag, 5);
+}
+
+// One file of the start-up pass: its description moved to OldDescription, and the answer saying
+// whether it was, with the reason in the last error when it was not.
+TEST_F(ModuleCode, ADefaultFlightsDescriptionIsMovedAndTheAnswerSaysWhetherItWas)
+{
+    CreateDirectoryA((dir + "\\SITUATIO").c_str(), NULL);
+    const std::string flight = dir + "\\SITUATIO\\ONE.FLT";
+    const std::string sound = "[Main]\r\nTitle=One\r\nDescription=Over the lake\r\n";
+    const std::string trailing = dir + "\\";
+    const struct {
+        const char* what;
+        const char* directory;
+        const char* name;
+        bool file;                  // the flight file is there
+        int failing_allocation;     // the nth allocation from the call fails; 0: none
+        bool failing_write;         // writing OldDescription fails
+        int answer;
+        DWORD error;                // the last error when the answer is 0
+    } cases[] = {
+        { "moved", dir.c_str(), "ONE.FLT", true, 0, false, 1, 0 },
+        { "moved, the directory ending in a backslash", trailing.c_str(), "ONE.FLT", true, 0, false, 1, 0 },
+        { "no directory", nullptr, "ONE.FLT", true, 0, false, 0, ERROR_INVALID_PARAMETER },
+        { "no name", dir.c_str(), nullptr, true, 0, false, 0, ERROR_INVALID_PARAMETER },
+        { "an empty directory", "", "ONE.FLT", true, 0, false, 0, ERROR_INVALID_PARAMETER },
+        { "no such file", dir.c_str(), "ONE.FLT", false, 0, false, 0, ERROR_FILE_NOT_FOUND },
+        { "no memory for the description", dir.c_str(), "ONE.FLT", true, 1, false, 0, ERROR_NOT_ENOUGH_MEMORY },
+        { "the file cannot be written", dir.c_str(), "ONE.FLT", true, 0, true, 0, ERROR_ACCESS_DENIED },
+    };
+    for (const auto& c : cases) {
+        DeleteFileA(flight.c_str());
+        if (c.file) write_file(flight, sound);
+        intercept::reset();
+        if (c.failing_write) intercept::fail_profile_write("OldDescription", "ONE.FLT");
+        intercept::fail_allocation(c.failing_allocation);
+        SetLastError(0);
+        const int answer = __x_mungeflightfile(c.directory, c.name);
+        const DWORD error = GetLastError();
+        intercept::reset();
+        EXPECT_EQ(answer, c.answer) << c.what;
+        if (!c.answer) EXPECT_EQ(error, c.error) << c.what;
+        char value[64];
+        GetPrivateProfileStringA("Main", "Description", "(none)", value, sizeof value, flight.c_str());
+        EXPECT_STREQ(value, c.answer || !c.file ? "(none)" : "Over the lake") << c.what << ": the description";
+        GetPrivateProfileStringA("Main", "OldDescription", "(none)", value, sizeof value, flight.c_str());
+        EXPECT_STREQ(value, c.answer ? "Over the lake" : "(none)") << c.what << ": the old description";
+    }
+    DeleteFileA(flight.c_str());
 }
