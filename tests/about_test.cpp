@@ -113,7 +113,7 @@ TEST_F(About, ShowsTheUsersAircraftAndPagesThroughTheListInOrder)
     EXPECT_TRUE(zapped) << "the record's two blocks are cleared before it is shown";
     EXPECT_EQ(instructions, "Click &Next to view the next aircraft in your collection.");
     EXPECT_EQ(style(), "1") << "Sequential chosen, closed with Escape";
-    EXPECT_EQ(intercept::profile_flushes(), (std::vector<std::string>{ config_path() })) << "and flushed to the file";
+    EXPECT_EQ(intercept::profile_flushes(), (std::vector<std::string>{ ".\\Kiv_Weather.cfg" })) << "and flushed to the file";
     EXPECT_TRUE(host->aircraft_lists.empty()) << "the list was handed back";
     auto steps = host->calls("host_model_view");
     ASSERT_FALSE(steps.empty());

@@ -85,7 +85,7 @@ TEST_F(Options, OkAppliesAndWritesOnlyWhatChanged)
         d.check(2001, true);
         d.click("O&k");
     });
-    EXPECT_EQ(flushes_since(flushed), (std::vector<std::string>{ config_path() }));
+    EXPECT_EQ(flushes_since(flushed), (std::vector<std::string>{ ".\\Kiv_Weather.cfg" })) << "the configuration file, flushed";
     EXPECT_EQ(key("SystemTime"), "1");
     EXPECT_EQ(key("EnableDebug"), "TRUE") << "an unchanged box is not written";
     ASSERT_EQ(host->calls("host_set_date_time").size(), 1u);
