@@ -551,7 +551,7 @@ int kiv_scan_floats(const char* text, char separator, float values[], int count)
 // A width's or precision's next digit; one written past KIV_FIELD_MAX is held there.
 static int field_digit(int field, char digit)
 {
-    const int next = field * 10 + (digit - '0');   // field is at most FIELD_MAX: no overflow
+    const int next = field * 10 + (digit - '0');   // field is at most KIV_FIELD_MAX: no overflow
     return next < KIV_FIELD_MAX ? next : KIV_FIELD_MAX;
 }
 
