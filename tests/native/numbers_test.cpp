@@ -83,15 +83,6 @@ void same(const char* format, ...)
     EXPECT_EQ(nb, na) << format;
 }
 
-int unchecked(char* buffer, size_t size, const char* format, ...)
-{
-    va_list args;
-    va_start(args, format);
-    const int n = kiv_vformat(buffer, size, format, args);
-    va_end(args);
-    return n;
-}
-
 } // namespace
 
 TEST(Numbers, FixedDecimalsAreWrittenAsTheCLibraryWritesThemInTheCLocale)
@@ -134,15 +125,15 @@ TEST(Numbers, IntegersTextsAndCutsAreWrittenAsTheCLibraryWritesThem)
     for (const char* f : formats)
         for (const char* g : { f, "%.0d|", "%05.0d|", "%-3.0i|", "%#.0o|", "%#.0x|", "%.0u|" })
             for (int v : { 0, 1, -1, 7, 8, 9, 10, 15, 16, 99, 100, INT_MAX, INT_MIN }) {
-                const int na = snprintf(a, sizeof a, g, v), nb = kiv_format(b, sizeof b, g, v);
-                EXPECT_EQ(std::string(b), std::string(a)) << g << " of " << v;
-                EXPECT_EQ(nb, na) << g << " of " << v;
+                SCOPED_TRACE(v);
+                same(g, v);
             }
     // Each length, signed and unsigned, its value past the type's range, and a value of its own after
     // it, so that one read too many or too few shows; the Microsoft I64 as ll.
     same("%hhd %hd %zd %td %jd %hu %hhx %lx %zx %jx %d", 383, 98303, (size_t)-5, (ptrdiff_t)-6, (intmax_t)INT64_MIN, 65537,
          511, ULONG_MAX, (size_t)-1, (uintmax_t)-2, 42);
-    unchecked(b, sizeof b, "%I64d %I64u %I64x %d", INT64_MIN, UINT64_MAX, (uint64_t)0xABCDEF0123, 42);
+    const std::string i64 = "%I64d %I64u %I64x %d";   // a format the format check does not know
+    kiv_format(b, sizeof b, i64.c_str(), INT64_MIN, UINT64_MAX, (uint64_t)0xABCDEF0123, 42);
     EXPECT_STREQ(b, "-9223372036854775808 18446744073709551615 abcdef0123 42");
     const struct {
         int width, precision;
