@@ -94,7 +94,7 @@ FlightEntry* __x_flight_entry(uintptr_t index)
 static int make_room(void)
 {
     if (__g_Flistc < __m_Flistcap)
-        return 1;
+        return 1;   // room left
     uint32_t capacity = __m_Flistcap ? __m_Flistcap * 2 : (uint32_t)FLIST_INITIAL;
     FlightEntry** table = (FlightEntry**)__x_alloc(capacity * sizeof *table);
     if (!table)
@@ -105,7 +105,7 @@ static int make_room(void)
     }
     __g_Flistv = table;
     __m_Flistcap = capacity;
-    return 1;
+    return 1;   // grown
 }
 
 int __x_flight_addentry(const char* container, WIN32_FIND_DATAA* found)
@@ -163,7 +163,7 @@ int __x_flight_addentry(const char* container, WIN32_FIND_DATAA* found)
         return 0;
     }
     __g_Flistv[__g_Flistc++] = e;
-    return 1;
+    return 1;   // added
 }
 
 int __x_flight_processcontainer(const char* directory, const char* container)
@@ -188,7 +188,7 @@ int __x_flight_processcontainer(const char* directory, const char* container)
             __x_flight_addentry(container, &found);
     } while (FindNextFileA(search, &found));
     FindClose(search);
-    return 1;
+    return 1;   // searched
 }
 
 int __x_flight_file_exists(const FlightEntry* e)
