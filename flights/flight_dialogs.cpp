@@ -79,7 +79,7 @@ INT_PTR CALLBACK FlightSelectDialogProc(HWND dialog, UINT message, WPARAM wparam
     switch (message) {
     case WM_INITDIALOG:
         __x_flight_setup(dialog);
-        return TRUE;
+        return TRUE;   // the focus to the first control
     case WM_COMMAND:
         switch (LOWORD(wparam)) {
         case IDOK:
@@ -158,7 +158,7 @@ INT_PTR CALLBACK FlightSaveDialogProc(HWND dialog, UINT message, WPARAM wparam, 
         // of losing the rest without a word.
         SendDlgItemMessageA(dialog, IDC_SAVE_TITLE, EM_LIMITTEXT, FLIGHT_TITLE_CHARS - 1, 0);
         SendDlgItemMessageA(dialog, IDC_SAVE_DESCRIPTION, EM_LIMITTEXT, FLIGHT_DESCRIPTION_CHARS - 1, 0);
-        return TRUE;
+        return TRUE;   // the focus to the first control
     case WM_COMMAND:
         switch (LOWORD(wparam)) {
         case IDOK:

@@ -2,6 +2,8 @@
 // gate and the start-up read of the configuration file, with their platform calls intercepted.
 #include "fixture.h"
 #include "common/debug.h"
+#include "common/numbers.h"
+#include "module/host.h"
 #include "module/globals.h"
 #include "location/position.h"
 #include "location/goto_dialog.h"
@@ -302,4 +304,109 @@ TEST_F(ModuleCode, ADefaultFlightsDescriptionIsMovedAndTheAnswerSaysWhetherItWas
         EXPECT_STREQ(value, c.answer ? "Over the lake" : "(none)") << c.what << ": the old description";
     }
     DeleteFileA(flight.c_str());
+}
+
+// The flight catalogue, one flight file at a time and one folder at a time: an entry is added with
+// what its file says, a name that is no flight file's or a path that does not fit is refused, and the
+// answer says which, with the reason in the last error where there is one.
+TEST_F(ModuleCode, TheCatalogueAddsAFlightFileAndTheAnswerSaysWhetherItDid)
+{
+    // The module's calls into the host reach the stand-in host's own tables while the case runs.
+    struct Linked {
+        explicit Linked(vantor::Host& host) { for (ImportEntry* e = ImportTable; e->id; ++e) e->ptr = host.table(e->id); }
+        ~Linked() { for (ImportEntry* e = ImportTable; e->id; ++e) e->ptr = nullptr; }
+    } linked(*host);
+    kiv_format(__g_simdirectory, sizeof __g_simdirectory, "%s", dir.c_str());
+    for (const char* folder : { "PILOTS", "SITUATIO", "EMPTY" }) CreateDirectoryA(flight_path(folder).c_str(), NULL);
+    write_file(flight_path("PILOTS\\ONE.FLT"), "[Main]\r\nTitle=One\r\nDescription=Over the lake\r\nAppVersion=7.50.12\r\nFlightVersion=3\r\n");
+    write_file(flight_path("PILOTS\\TWO.FLT"), "[Main]\r\nTitle=Two\r\nAppVersion=8.1\r\n");
+    write_file(flight_path("PILOTS\\TEMP.FLT"), "[Main]\r\nTitle=program generated temporary flight\r\n");
+    write_file(flight_path("SITUATIO\\SIT.FLT"), "[Main]\r\nTitle=Situation\r\nDescription=Held\r\n");
+    write_file(flight_path("SITUATIO\\BARE.FLT"), "[Main]\r\nTitle=Bare\r\n");
+    const std::string fits(259 - 7, 'N'), too_long(260 - 7, 'N');   // "PILOTS\" and the name: 259 bytes, then 260
+    const struct {
+        const char* what;
+        const char* container;
+        std::string name;           // the found name; empty: no find record
+        int failing_allocation;     // the nth allocation from the call fails; 0: none
+        int answer;
+        DWORD error;                // the last error when the answer is 0 (0: not said)
+        const char* path;           // the entry added (when the answer is 1; null: the 259-byte one)
+        const char* title;
+        const char* description;
+        int protected_, major, minor, build, version;
+    } cases[] = {
+        { "a flight with every key", "PILOTS", "ONE.FLT", 0, 1, 0, "PILOTS\\ONE", "One", "Over the lake", 0, 7, 50, 12, 3 },
+        { "a version of two parts, no flight version", "PILOTS", "TWO.FLT", 0, 1, 0, "PILOTS\\TWO", "Two", "", 0, 8, 1, 0, 0 },
+        { "the extension in small letters", "PILOTS", "one.flt", 0, 1, 0, "PILOTS\\one", "One", "Over the lake", 0, 7, 50, 12, 3 },
+        { "the host's temporary flight", "PILOTS", "TEMP.FLT", 0, 1, 0, "PILOTS\\TEMP", " Program Generated Temporary Flight", "", 1, 0, 0, 0, 0 },
+        { "a situation", "SITUATIO", "SIT.FLT", 0, 1, 0, "SITUATIO\\SIT", "Situation", "Held", 1, 0, 0, 0, 0 },
+        { "a situation without a description", "SITUATIO", "BARE.FLT", 0, 0, ERROR_INVALID_FUNCTION },
+        { "a long name whose short name ends in .FLT", "PILOTS", "ONE.FLTBAK", 0, 0, ERROR_INVALID_NAME },
+        { "a name without an extension", "PILOTS", "ONE", 0, 0, ERROR_INVALID_NAME },
+        { "a path of 259 bytes", "PILOTS", fits + ".FLT", 0, 1, 0, nullptr, "", "", 0, 0, 0, 0, 0 },
+        { "a path of 260 bytes", "PILOTS", too_long + ".FLT", 0, 0, ERROR_FILENAME_EXCED_RANGE },
+        { "no folder", nullptr, "ONE.FLT", 0, 0, ERROR_INVALID_PARAMETER },
+        { "no find record", "PILOTS", "", 0, 0, ERROR_INVALID_PARAMETER },
+        { "no memory for the entry", "PILOTS", "ONE.FLT", 1, 0, 0 },
+        { "no memory for the table", "PILOTS", "ONE.FLT", 2, 0, 0 },
+    };
+    for (const auto& c : cases) {
+        __x_flight_cleanup(nullptr);   // an empty table: the first entry makes it
+        WIN32_FIND_DATAA found = {};
+        kiv_format(found.cFileName, sizeof found.cFileName, "%s", c.name.c_str());
+        intercept::reset();
+        intercept::fail_allocation(c.failing_allocation);
+        SetLastError(0);
+        const int answer = __x_flight_addentry(c.container, c.name.empty() ? nullptr : &found);
+        const DWORD error = GetLastError();
+        intercept::fail_allocation(0);
+        EXPECT_EQ(answer, c.answer) << c.what;
+        if (c.error) EXPECT_EQ(error, c.error) << c.what;
+        ASSERT_EQ(__g_Flistc, c.answer ? 1u : 0u) << c.what;
+        if (c.answer) {
+            const FlightEntry* e = __x_flight_entry(0);
+            ASSERT_TRUE(e) << c.what;
+            EXPECT_STREQ(e->path, c.path ? c.path : ("PILOTS\\" + fits).c_str()) << c.what;
+            EXPECT_STREQ(e->title, c.title) << c.what;
+            EXPECT_STREQ(e->description, c.description) << c.what;
+            EXPECT_EQ(e->protected_, c.protected_) << c.what;
+            EXPECT_EQ(e->app_major, c.major) << c.what;
+            EXPECT_EQ(e->app_minor, c.minor) << c.what;
+            EXPECT_EQ(e->app_build, c.build) << c.what;
+            EXPECT_EQ(e->flight_version, c.version) << c.what;
+            EXPECT_EQ(e->location, 39) << c.what;
+        }
+        __x_flight_cleanup(nullptr);
+        EXPECT_EQ(intercept::live_blocks(), 0) << c.what << ": blocks left after the catalogue's clean-up";
+    }
+
+    // A folder at a time: the answer says whether it could be searched.
+    const std::string trailing = dir + "\\";
+    const struct {
+        const char* what;
+        const char* directory;
+        const char* container;
+        int answer;
+        DWORD error;
+        uint32_t added;
+    } folders[] = {
+        { "a folder of flights", dir.c_str(), "PILOTS", 1, 0, 3 },
+        { "the host directory ending in a backslash", trailing.c_str(), "PILOTS", 1, 0, 3 },
+        { "a folder without flights", dir.c_str(), "EMPTY", 0, 0, 0 },
+        { "a folder that is not there", dir.c_str(), "NOWHERE", 0, 0, 0 },
+        { "no host directory", nullptr, "PILOTS", 0, ERROR_INVALID_PARAMETER, 0 },
+    };
+    for (const auto& f : folders) {
+        __x_flight_cleanup(nullptr);
+        intercept::reset();
+        SetLastError(0);
+        const int answer = __x_flight_processcontainer(f.directory, f.container);
+        const DWORD error = GetLastError();
+        EXPECT_EQ(answer, f.answer) << f.what;
+        if (f.error) EXPECT_EQ(error, f.error) << f.what;
+        EXPECT_EQ(__g_Flistc, f.added) << f.what;
+        __x_flight_cleanup(nullptr);
+        EXPECT_EQ(intercept::live_blocks(), 0) << f.what << ": blocks left after the catalogue's clean-up";
+    }
 }
