@@ -108,7 +108,7 @@ static auto real_WritePrivateProfileStringA = system_entry<BOOL (WINAPI*)(LPCSTR
 static auto real_FindFirstFileA = system_entry<HANDLE (WINAPI*)(LPCSTR, WIN32_FIND_DATAA*)>("FindFirstFileA");
 static auto real_FindNextFileA = system_entry<BOOL (WINAPI*)(HANDLE, WIN32_FIND_DATAA*)>("FindNextFileA");
 static std::string g_failing_key, g_failing_file;
-static std::vector<std::string> g_flushes;
+static std::vector<std::string> g_flushes, g_searches;
 static std::map<std::string, std::string> g_renamed;
 
 static BOOL WINAPI fake_WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR file)
@@ -130,6 +130,7 @@ static void rename(WIN32_FIND_DATAA* found)
 
 static HANDLE WINAPI fake_FindFirstFileA(LPCSTR pattern, WIN32_FIND_DATAA* found)
 {
+    g_searches.push_back(pattern ? pattern : "(null)");
     HANDLE h = real_FindFirstFileA(pattern, found);
     if (h != INVALID_HANDLE_VALUE) rename(found);
     return h;
@@ -258,6 +259,7 @@ void reset()
     g_failing_key.clear();
     g_failing_file.clear();
     g_flushes.clear();
+    g_searches.clear();
     g_renamed.clear();
     g_timers.clear();
 }
@@ -269,6 +271,7 @@ void fail_profile_write(const std::string& key, const std::string& file_part)
 }
 
 const std::vector<std::string>& profile_flushes() { return g_flushes; }
+const std::vector<std::string>& searches() { return g_searches; }
 
 void rename_found(const std::string& real, const std::string& seen) { g_renamed[real] = seen; }
 

@@ -48,6 +48,8 @@ const std::vector<std::string>& profile_flushes();
 // Directory search: a file the search finds as `real` reaches the module named `seen` (a name no file
 // system here could hold, say).
 void rename_found(const std::string& real, const std::string& seen);
+// The patterns of the directory searches begun since reset, in order.
+const std::vector<std::string>& searches();
 
 // Timers the module set and has not killed yet.
 int live_timers();
