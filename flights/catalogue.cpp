@@ -266,6 +266,7 @@ int __x_flight_cleanup(HWND)
     }
     __x_free(__g_Flistv);
     __g_Flistv = 0;
+    __g_Flistc = 0;
     __m_Flistcap = 0;
     return 1;
 }

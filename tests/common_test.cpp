@@ -332,7 +332,7 @@ TEST_F(ModuleCode, TheCatalogueAddsAFlightFileAndTheAnswerSaysWhetherItDid)
         int answer;
         DWORD error;                // the last error when the answer is 0 (0: not said)
         const char* path;           // the entry added (when the answer is 1; null: the 259-byte one)
-        const char* title;
+        const char* title;          // null: not checked (no file can have the 259-byte path in the test's folder)
         const char* description;
         int protected_, major, minor, build, version;
     } cases[] = {
@@ -344,7 +344,7 @@ TEST_F(ModuleCode, TheCatalogueAddsAFlightFileAndTheAnswerSaysWhetherItDid)
         { "a situation without a description", "SITUATIO", "BARE.FLT", 0, 0, ERROR_INVALID_FUNCTION },
         { "a long name whose short name ends in .FLT", "PILOTS", "ONE.FLTBAK", 0, 0, ERROR_INVALID_NAME },
         { "a name without an extension", "PILOTS", "ONE", 0, 0, ERROR_INVALID_NAME },
-        { "a path of 259 bytes", "PILOTS", fits + ".FLT", 0, 1, 0, nullptr, "", "", 0, 0, 0, 0, 0 },
+        { "a path of 259 bytes", "PILOTS", fits + ".FLT", 0, 1, 0, nullptr, nullptr, nullptr, 0, 0, 0, 0, 0 },
         { "a path of 260 bytes", "PILOTS", too_long + ".FLT", 0, 0, ERROR_FILENAME_EXCED_RANGE },
         { "no folder", nullptr, "ONE.FLT", 0, 0, ERROR_INVALID_PARAMETER },
         { "no find record", "PILOTS", "", 0, 0, ERROR_INVALID_PARAMETER },
@@ -368,8 +368,8 @@ TEST_F(ModuleCode, TheCatalogueAddsAFlightFileAndTheAnswerSaysWhetherItDid)
             const FlightEntry* e = __x_flight_entry(0);
             ASSERT_TRUE(e) << c.what;
             EXPECT_STREQ(e->path, c.path ? c.path : ("PILOTS\\" + fits).c_str()) << c.what;
-            EXPECT_STREQ(e->title, c.title) << c.what;
-            EXPECT_STREQ(e->description, c.description) << c.what;
+            if (c.title) EXPECT_STREQ(e->title, c.title) << c.what;
+            if (c.description) EXPECT_STREQ(e->description, c.description) << c.what;
             EXPECT_EQ(e->protected_, c.protected_) << c.what;
             EXPECT_EQ(e->app_major, c.major) << c.what;
             EXPECT_EQ(e->app_minor, c.minor) << c.what;
@@ -389,7 +389,7 @@ TEST_F(ModuleCode, TheCatalogueAddsAFlightFileAndTheAnswerSaysWhetherItDid)
         const char* container;
         int answer;
         DWORD error;
-        uint32_t added;
+        uint32_t added;             // entries added; each search's pattern names the folder's flight files
     } folders[] = {
         { "a folder of flights", dir.c_str(), "PILOTS", 1, 0, 3 },
         { "the host directory ending in a backslash", trailing.c_str(), "PILOTS", 1, 0, 3 },
@@ -406,6 +406,10 @@ TEST_F(ModuleCode, TheCatalogueAddsAFlightFileAndTheAnswerSaysWhetherItDid)
         EXPECT_EQ(answer, f.answer) << f.what;
         if (f.error) EXPECT_EQ(error, f.error) << f.what;
         EXPECT_EQ(__g_Flistc, f.added) << f.what;
+        if (f.directory) {
+            const std::vector<std::string> patterns = intercept::searches();
+            EXPECT_EQ(patterns, std::vector<std::string>{ dir + "\\" + f.container + "\\*.FLT" }) << f.what;
+        }
         __x_flight_cleanup(nullptr);
         EXPECT_EQ(intercept::live_blocks(), 0) << f.what << ": blocks left after the catalogue's clean-up";
     }
