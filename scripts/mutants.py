@@ -513,6 +513,20 @@ def i386_only_lines(text):
 
 # ---- The run ------------------------------------------------------------------------------------------
 
+STOPPED = 124   # the exit code of a command stopped at its time limit, as timeout(1) gives it
+# The least time limit of a test program's run (a fault's tests); the runner's own tests set less.
+LEAST_LIMIT = float(os.environ.get("KIV_MUTANTS_LEAST_LIMIT") or 60)
+
+
+def stop_group(process):
+    """Stops a command started in a session of its own, and everything it started."""
+    try:
+        os.killpg(process.pid, signal.SIGKILL)
+    except OSError:
+        pass
+    process.wait()
+
+
 # ---- The ledger of equivalent faults ------------------------------------------------------------------
 # docs/mutants.md holds, in a table, each fault that no input can tell apart from the code as it is: its
 # file, the line's text, the line with the fault, and why. The runner plants none of them, and reports
@@ -700,6 +714,20 @@ class Coverage:
 
 # ---- The run ------------------------------------------------------------------------------------------
 
+STOPPED = 124   # the exit code of a command stopped at its time limit, as timeout(1) gives it
+# The least time limit of a test program's run (a fault's tests); the runner's own tests set less.
+LEAST_LIMIT = float(os.environ.get("KIV_MUTANTS_LEAST_LIMIT") or 60)
+
+
+def stop_group(process):
+    """Stops a command started in a session of its own, and everything it started."""
+    try:
+        os.killpg(process.pid, signal.SIGKILL)
+    except OSError:
+        pass
+    process.wait()
+
+
 class Runner:
     def __init__(self, top, table, out=sys.stdout):
         self.top = top
@@ -798,7 +826,11 @@ class Runner:
         return planted["path"]
 
     # Long steps say that they still run.
-    def step(self, what, command, log, env=None, cwd=None):
+    def step(self, what, command, log, env=None, cwd=None, limit=None):
+        """Runs a command, its output into the log, saying a line every 30 s while it runs; its exit
+        code. A command still running after `limit` seconds is stopped with everything it started (a
+        fault can make a loop endless, and not every program has a time limit of its own) and counts
+        as failed; so is one left running when the run itself is stopped."""
         started = time.monotonic()
         done = threading.Event()
 
@@ -811,8 +843,18 @@ class Runner:
             with open(log, "a") as f:
                 f.write(f"\n$ {' '.join(shlex.quote(c) for c in command)}\n")
                 f.flush()
-                code = subprocess.call(command, stdout=f, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL,
-                                       cwd=cwd or self.top, env=env)
+                process = subprocess.Popen(command, stdout=f, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL,
+                                           cwd=cwd or self.top, env=env, start_new_session=True)
+                try:
+                    code = process.wait(timeout=limit)
+                except subprocess.TimeoutExpired:
+                    stop_group(process)
+                    f.write(f"\n(stopped: still running after its limit of {int(limit)} s)\n")
+                    self.say(f"  ... {what}: still running after its limit of {int(limit)} s; stopped")
+                    code = STOPPED
+                except BaseException:
+                    stop_group(process)
+                    raise
         finally:
             done.set()
         return code
@@ -840,6 +882,31 @@ class Runner:
                         found.add(os.path.relpath(path, self.top))
         self.members[tree] = found
         return found
+
+    def includers(self, tree, header):
+        """The sources whose objects in the tree include the header (from Ninja's records: each
+        object's first dependency is its source)."""
+        key = (tree, "includers")
+        if key not in self.members:
+            found = {}
+            folder = self.tree_folder(tree)
+            if os.path.exists(os.path.join(folder, "build.ninja")):
+                deps = subprocess.run(["ninja", "-C", folder, "-t", "deps"], capture_output=True, text=True).stdout
+                source = None
+                for line in deps.splitlines():
+                    if not line.startswith("    "):
+                        source = None if line.strip() else source
+                        continue
+                    path = os.path.normpath(os.path.join(folder, line.strip()))
+                    if not path.startswith(self.top + os.sep):
+                        continue
+                    relative = os.path.relpath(path, self.top)
+                    if source is None:
+                        source = relative
+                    else:
+                        found.setdefault(relative, set()).add(source)
+            self.members[key] = found
+        return sorted(self.members[key].get(header, ()))
 
     def compiled_by_target(self, tree):
         """{target: the sources and headers its own objects compile} (from Ninja's records)."""
@@ -1097,9 +1164,17 @@ class Runner:
                     unexecuted.append(tree)
                     continue
             else:
-                # Data and declarations have no count of their own: the tests that run the file's code.
-                tests = cov.executing_file(path)
+                # Data and declarations have no count of their own: the tests that run the file's code,
+                # and a header's, the code of every file that includes it (a constant or a type of it
+                # is compiled into their code).
+                tests = set(cov.executing_file(path))
                 how = "running the file's code"
+                if path.endswith((".h", ".hpp")):
+                    coverage_tree = tree + "-coverage" if tree in COVERED_TREES else tree
+                    for source in self.includers(coverage_tree, path):
+                        tests.update(cov.executing_file(source))
+                    how = "running the code of the files that include it"
+                tests = sorted(tests)
                 if not tests:
                     steps += [(tree, "table", pattern) for t, pattern in table if t == tree]
                     measured_all = False
@@ -1189,13 +1264,16 @@ class Runner:
         # A fault that makes a case hang holds it only until the case's time limit (the test
         # programs' own, KIV_CASE_TIME_LIMIT): here ten times the longest of these cases' recorded
         # times and at least a minute, stretched as the tests' waits are, where the program's default
-        # is four minutes.
-        longest = max(self.cost(tree, name) for name in names)
+        # is four minutes. A program without a limit of its own (the native tests') is stopped once
+        # it has had that limit beyond twice its cases' recorded times and a minute to start.
+        costs = [self.cost(tree, name) for name in names]
         try:
-            scale = float(self.time_scale)
+            scale = max(float(self.time_scale), 1.0)
         except ValueError:
             scale = 1.0
-        env["KIV_CASE_TIME_LIMIT"] = str(int(max(60.0, 10 * longest) * max(scale, 1.0)))
+        case_limit = int(max(LEAST_LIMIT, 10 * max(costs)) * scale)
+        env["KIV_CASE_TIME_LIMIT"] = str(case_limit)
+        program_limit = case_limit + (2 * sum(costs) + LEAST_LIMIT) * scale
         for pair in environment:
             variable, _, value = pair.partition("=")
             env[variable] = value
@@ -1203,7 +1281,7 @@ class Runner:
                                    "--gtest_output=xml:" + report]
         what = f"{tree} {os.path.basename(program[-1])}, {len(names)} case(s)"
         said_from = os.path.getsize(log) if os.path.exists(log) else 0
-        code = self.step(what, command, log, env, cwd=folder)
+        code = self.step(what, command, log, env, cwd=folder, limit=program_limit)
         if code == 0:
             return None
         try:
@@ -1233,9 +1311,15 @@ class Runner:
 
     def run_one(self, tree, name, log):
         """Runs one test of a tree alone; True when it passed."""
+        # ctest's own limit for a test that sets none (the native tests'), as a case's above.
+        try:
+            scale = max(float(self.time_scale), 1.0)
+        except ValueError:
+            scale = 1.0
+        limit = int(max(LEAST_LIMIT, 10 * self.cost(tree, name)) * scale)
         command = ["ctest", "--test-dir", self.tree_folder(tree), "-R", "^" + re.escape(name) + "$", "--no-tests=error",
-                   "--output-on-failure"]
-        return self.step(f"{tree} test {name}", command, log, self.env(tree)) == 0
+                   "--output-on-failure", "--timeout", str(limit)]
+        return self.step(f"{tree} test {name}", command, log, self.env(tree), limit=2 * limit + LEAST_LIMIT * scale) == 0
 
     def run_pattern(self, tree, pattern, log, single=None):
         """Runs a table step's tests through scripts/ctest-tree.sh; returns (passed, the failing test's name or None)."""

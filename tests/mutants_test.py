@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """scripts/mutants.py plants faults and reports them truly, on a small project of its own: a file with
 two behaviours of which a test holds one and a line no test runs, a file whose test fails with or
-without a fault, and a file whose test waits until the run is killed. The fixture is built by CMake
+without a fault, a file whose test waits until the run is killed, one whose faults make a case
+hang in a program that has no time limit of its own, and a header whose constant a case holds through
+a file that includes it while another case runs the header's own code. The fixture is built by CMake
 and Ninja in a temporary folder, with its coverage twin (build/native-coverage, built for gcov), and
 its tests run through ctest, as the project's own do. Each test of the fixture notes its name in
 ran-0.log when it runs in the tree itself (ran-1.log in the twin), so that a case sees which ran."""
@@ -28,7 +30,7 @@ FIXTURE = {
         cmake_minimum_required(VERSION 3.21)
         project(fixture LANGUAGES CXX)
         enable_testing()
-        add_executable(two main.cpp lib/two.cpp lib/halved.cpp lib/moody.cpp lib/slow.cpp lib/stuck.cpp)
+        add_executable(two main.cpp lib/two.cpp lib/halved.cpp lib/moody.cpp lib/slow.cpp lib/stuck.cpp lib/hung.cpp lib/scaled.cpp lib/unscaled.cpp)
         # In the coverage twin each test only runs its code: the tree itself is where they are moody or slow.
         if(CMAKE_BINARY_DIR MATCHES "-coverage$")
           set(TWIN 1)
@@ -37,7 +39,7 @@ FIXTURE = {
         endif()
         set(RAN "${CMAKE_SOURCE_DIR}/ran-${TWIN}.log")
         # Cases of one program, named and filtered as GoogleTest's are.
-        foreach(name doubled tripled tripled_again halved halved_again stuck)
+        foreach(name doubled tripled tripled_again halved halved_again stuck hung scaled unscaled)
           add_test(NAME Cases.${name} COMMAND two --gtest_filter=Cases.${name})
           set_tests_properties(Cases.${name} PROPERTIES ENVIRONMENT RAN_LOG=${RAN})
         endforeach()
@@ -50,23 +52,29 @@ FIXTURE = {
         add_test(NAME slow COMMAND sh -c "(test ${TWIN} = 1 || (touch '${CMAKE_SOURCE_DIR}/reached' && sleep 120)) && echo slow >>'${RAN}' && '$<TARGET_FILE:two>' slow")
         """,
     "main.cpp": """
+        #include <chrono>
         #include <cstdio>
         #include <cstdlib>
         #include <cstring>
         #include <string>
+        #include <thread>
         int doubled(int x);
         int tripled(int x);
         int halved(int x);
         int moody(int x);
         int slow(int x);
         int stuck(int x);
+        int hung(int x);
+        int scaled(int x);
+        int unscaled_of(int x);
         // Its cases as a GoogleTest program's look to the runner: --gtest_filter names them (":"
         // between), they run in the program's own order, --gtest_fail_fast stops at the first that
         // fails, --gtest_output=xml:FILE says how each went, and each case but the doubling's says on
         // stdout as it begins and ends ("[ RUN      ] name", "[       OK ] name"). Each process notes
         // "start", then each case as it begins, in RAN_LOG.
         static const char* const CASES[] = { "Cases.doubled", "Cases.tripled", "Cases.tripled_again", "Cases.halved",
-                                             "Cases.halved_again", "Cases.stuck" };
+                                             "Cases.halved_again", "Cases.stuck", "Cases.hung",
+                                             "Cases.scaled", "Cases.unscaled" };
         int main(int argc, char** argv)
         {
             std::string filter, xml;
@@ -97,10 +105,14 @@ FIXTURE = {
                 fflush(stdout);
                 // The stuck case's fault ends the program in the middle of the case, its report unwritten.
                 if (name == "Cases.stuck" && stuck(1) != 2) abort();
+                // The hung case's fault makes it wait for ever.
+                while (name == "Cases.hung" && hung(1) != 2) std::this_thread::sleep_for(std::chrono::seconds(1));
                 // Doubling is held by a division: its fault makes the program crash, saying nothing.
-                const bool ok = name == "Cases.stuck" ? true
+                const bool ok = name == "Cases.stuck" || name == "Cases.hung" ? true
                               : name == "Cases.doubled" ? 12 / doubled(3) == 2
                               : name.rfind("Cases.tripled", 0) == 0 ? tripled(3) > 0
+                              : name == "Cases.scaled" ? scaled(2) == 6
+                              : name == "Cases.unscaled" ? unscaled_of(5) == 5
                               : name == "Cases.halved" ? halved(8) == 4 : halved(0) == 0;
                 if (says) printf("%s %s (0 ms)\\n", ok ? "[       OK ]" : "[  FAILED  ]", name.c_str());
                 report += "<testcase classname=\\"Cases\\" name=\\"" + name.substr(6) + "\\">" + (ok ? "" : "<failure/>") + "</testcase>";
@@ -151,12 +163,31 @@ FIXTURE = {
     "lib/stuck.cpp": """
         int stuck(int x) { return x + 1; }
         """,
+    "lib/hung.cpp": """
+        int hung(int x) { return x + 1; }
+        """,
+    # A header's constant, held by a case through the file that scales with it; another case runs the
+    # header's own code, and not the scaling.
+    "lib/scaled.h": """
+        enum { SCALE = 3 };
+        inline int unscaled(int x) { return x; }
+        """,
+    "lib/scaled.cpp": """
+        #include "scaled.h"
+        int scaled(int x) { return x * SCALE; }
+        """,
+    "lib/unscaled.cpp": """
+        #include "scaled.h"
+        int unscaled_of(int x) { return unscaled(x); }
+        """,
     "table.json": """
         {"lib/two.cpp": [["native", "^Cases\\\\."]],
          "lib/halved.cpp": [["native", "^Cases\\\\."]],
          "lib/moody.cpp": [["native", "^moody$"]],
          "lib/slow.cpp": [["native", "^slow$"]],
-         "lib/stuck.cpp": [["native", "^Cases\\\\."]]}
+         "lib/stuck.cpp": [["native", "^Cases\\\\."]],
+         "lib/hung.cpp": [["native", "^Cases\\\\."]],
+         "lib/scaled.h": [["native", "^Cases\\\\."]]}
         """,
 }
 
@@ -220,9 +251,9 @@ class Fixture(unittest.TestCase):
         return [sys.executable, RUNNER, "--top", self.top, "--table", os.path.join(self.top, "table.json"),
                 "--seed", "7", "--files", *files]
 
-    def run_mutants(self, *files):
+    def run_mutants(self, *files, **env):
         done = subprocess.run(self.command(*files), capture_output=True, text=True,
-                              env=dict(os.environ, KIV_TIME_SCALE="1"), timeout=600)
+                              env=dict(os.environ, KIV_TIME_SCALE="1", **env), timeout=600)
         self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
         return done.stdout, self.read("build/mutants/report.md")
 
@@ -268,6 +299,23 @@ class Fixture(unittest.TestCase):
         self.assertEqual(self.ran(), ["start", "Cases.stuck", "start", "Cases.stuck"])
         self.assert_restored()
 
+    def test_a_case_that_hangs_in_a_program_without_a_time_limit_is_stopped_at_the_runners_and_named(self):
+        started = time.monotonic()
+        said, _ = self.run_mutants("lib/hung.cpp", KIV_MUTANTS_LEAST_LIMIT="3")
+        self.assertLess(time.monotonic() - started, 60)
+        self.assertRegex(said, r"native two, 1 case\(s\): still running after its limit of \d+ s; stopped")
+        self.assertRegex(said, r"\[1/1\] lib/hung.cpp:1 [^:]+: killed by Cases.hung \(native, 1 of the 1 tests")
+        # The program stopped in the middle of the case, which its output names: then that case alone
+        # only to confirm the kill.
+        self.assertEqual(self.ran(), ["start", "Cases.hung", "start", "Cases.hung"])
+        self.assert_restored()
+
+    def test_a_headers_constant_runs_the_tests_of_the_files_that_include_it(self):
+        said, _ = self.run_mutants("lib/scaled.h")
+        self.assertRegex(said, r"\[1/\d\] lib/scaled.h:1 [^:]+: killed by Cases.scaled \(native, \d of the 2 tests running the "
+                               r"code of the files that include it run\)")
+        self.assert_restored()
+
     def test_the_coverage_is_measured_again_when_the_sources_change(self):
         said, _ = self.run_mutants("lib/moody.cpp")
         said, _ = self.run_mutants("lib/moody.cpp")
@@ -280,7 +328,7 @@ class Fixture(unittest.TestCase):
         self.assertIn("coverage of native: the sources changed since it was measured", said)
         # The program that changed has its cases measured again, once each, and the tests that are no
         # program's cases (they may run any of its code); the other program's case keeps its map.
-        self.assertIn("coverage of native: 1 tests as measured before (their sources are unchanged), 8 to measure", said)
+        self.assertIn("coverage of native: 1 tests as measured before (their sources are unchanged), 11 to measure", said)
         measured = self.read("ran-1.log").split()
         self.assertEqual(measured.count("Cases.doubled"), 1, "each test ran once in the twin")
         self.assertNotIn("Other.doubled", measured)
