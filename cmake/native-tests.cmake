@@ -24,8 +24,10 @@ find_library(KIV_GEOGRAPHICLIB NAMES GeographicLib REQUIRED)
 target_link_libraries(native_tests PRIVATE kiv_portable GTest::gtest_main ${KIV_GEOGRAPHICLIB})
 target_compile_definitions(native_tests PRIVATE KIV_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
 include(GoogleTest)
+# A case still running after four minutes (the longest takes seconds) hangs: ctest stops it and
+# names it, as the Windows programs' own limit does.
 gtest_discover_tests(native_tests DISCOVERY_MODE PRE_TEST
-                     PROPERTIES ENVIRONMENT NODE_PATH=${CMAKE_SOURCE_DIR}/build/judges/node_modules)
+                     PROPERTIES ENVIRONMENT NODE_PATH=${CMAKE_SOURCE_DIR}/build/judges/node_modules TIMEOUT 240)
 
 # Fuzz targets. `make test` runs each briefly on its committed seeds (new inputs go to the build
 # folder); scripts/fuzz.sh runs them for as long as asked.
