@@ -682,7 +682,6 @@ int kiv_vformat(char* buffer, size_t size, const char* format, va_list args)
             break;
         default:   // an unknown conversion, or the format's end
             put_text(&o, start, (size_t)(f - start));
-            break;
         }
     }
     if (o.size) o.buffer[o.length < o.size ? o.length : o.size - 1] = 0;

@@ -135,6 +135,16 @@ TEST(Numbers, IntegersTextsAndCutsAreWrittenAsTheCLibraryWritesThem)
     const std::string i64 = "%I64d %I64u %I64x %d";   // a format the format check does not know
     kiv_format(b, sizeof b, i64.c_str(), INT64_MIN, UINT64_MAX, (uint64_t)0xABCDEF0123, 42);
     EXPECT_STREQ(b, "-9223372036854775808 18446744073709551615 abcdef0123 42");
+    // Any other conversion is written as it stands, taking the argument of its kind so that those
+    // after it read their own; an unknown one takes none, and a lone % at the end stays.
+    // (Five integers after them: the last ones come from the stack, as the long double does.)
+    const std::string pointers = "%p|%n|%d", floating = "%e|%Lg|%.2a|%d|%d|%d|%d|%d", unknown = "%y|%d|%";
+    kiv_format(b, sizeof b, pointers.c_str(), (void*)b, (void*)nullptr, 42);
+    EXPECT_STREQ(b, "%p|%n|42");
+    kiv_format(b, sizeof b, floating.c_str(), 1.5, (long double)2.5, 3.5, 1, 2, 3, 4, 5);
+    EXPECT_STREQ(b, "%e|%Lg|%.2a|1|2|3|4|5");
+    kiv_format(b, sizeof b, unknown.c_str(), 42);
+    EXPECT_STREQ(b, "%y|42|%");
     const struct {
         int width, precision;
     } stars[] = { { -5, -1 }, { -1, 0 }, { 0, 0 }, { 1, 1 }, { 5, 3 }, { 3, 5 }, { -6, 2 } };
