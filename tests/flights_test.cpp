@@ -223,6 +223,36 @@ TEST_F(Flights, SelectFlightListsBothFoldersSortedWithTheirDescriptions)
     EXPECT_TRUE(read_pilot);
 }
 
+// The list, and what each title shows, are the same whatever order the folders give their files in
+// (no file system promises one): titles the list box holds equal, which differ only in the case of a
+// letter beyond ASCII, come in the catalogue's own order.
+TEST_F(Flights, TheListIsTheSameWhateverOrderTheFoldersGiveTheirFilesIn)
+{
+    const std::pair<const char*, const char*> flights[] = {
+        { "PILOTS\\EDITH1.FLT", "\xC9" "dith" }, { "PILOTS\\EDITH2.FLT", "\xE9" "dith" }, { "PILOTS\\ALPINE.FLT", "alpine" },
+        { "SITUATIO\\BRAVO.FLT", "Bravo" },      { "PILOTS\\ZERMATT.FLT", "Zermatt" } };
+    CreateDirectoryA(flight_path("PILOTS").c_str(), NULL);
+    CreateDirectoryA(flight_path("SITUATIO").c_str(), NULL);
+    for (const auto& f : flights) write_file(flight_path(f.first), flight_text(f.second, std::string("From ") + f.first));
+    start_with_menu();
+    std::vector<std::vector<std::pair<std::string, std::string>>> seen;   // each title and its description
+    for (bool reversed : { false, true }) {
+        intercept::reverse_searches(reversed);
+        std::vector<std::pair<std::string, std::string>> listed;
+        select_flight([&](ui::Window& d) {
+            for (int i = 0; i < d.count(IDC_FLIGHT_LIST); ++i) {
+                d.pick(IDC_FLIGHT_LIST, i);
+                listed.push_back({ d.item_text(IDC_FLIGHT_LIST, i), d.text(IDC_FLIGHT_DESCRIPTION) });
+            }
+            d.click("&Cancel");
+        });
+        seen.push_back(listed);
+    }
+    intercept::reverse_searches(false);
+    ASSERT_EQ(seen[0].size(), 5u);
+    EXPECT_EQ(seen[1], seen[0]);
+}
+
 TEST_F(Flights, OnlyOkOrEnterLoadsAndTheHostReportsTheFlight)
 {
     install_flights();

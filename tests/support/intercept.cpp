@@ -2,6 +2,7 @@
 #include "vantor_host.h"
 #include <stdio.h>
 #include <string.h>
+#include <algorithm>
 #include <map>
 #include <iterator>
 #include <set>
@@ -110,6 +111,9 @@ static auto real_FindNextFileA = system_entry<BOOL (WINAPI*)(HANDLE, WIN32_FIND_
 static std::string g_failing_key, g_failing_file;
 static std::vector<std::string> g_flushes, g_searches;
 static std::map<std::string, std::string> g_renamed;
+static bool g_reversed = false;
+// The rest of each search served in reverse, by the system's own handle (which the module closes).
+static std::map<HANDLE, std::vector<WIN32_FIND_DATAA>> g_served;
 
 static BOOL WINAPI fake_WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR file)
 {
@@ -132,12 +136,34 @@ static HANDLE WINAPI fake_FindFirstFileA(LPCSTR pattern, WIN32_FIND_DATAA* found
 {
     g_searches.push_back(pattern ? pattern : "(null)");
     HANDLE h = real_FindFirstFileA(pattern, found);
-    if (h != INVALID_HANDLE_VALUE) rename(found);
+    if (h == INVALID_HANDLE_VALUE) return h;
+    if (g_reversed) {
+        std::vector<WIN32_FIND_DATAA> all{ *found };
+        WIN32_FIND_DATAA next;
+        while (real_FindNextFileA(h, &next)) all.push_back(next);
+        std::reverse(all.begin(), all.end());
+        *found = all.front();
+        all.erase(all.begin());
+        g_served[h] = all;
+    }
+    rename(found);
     return h;
 }
 
 static BOOL WINAPI fake_FindNextFileA(HANDLE search, WIN32_FIND_DATAA* found)
 {
+    auto served = g_served.find(search);
+    if (served != g_served.end()) {
+        if (served->second.empty()) {
+            g_served.erase(served);
+            SetLastError(ERROR_NO_MORE_FILES);
+            return FALSE;
+        }
+        *found = served->second.front();
+        served->second.erase(served->second.begin());
+        rename(found);
+        return TRUE;
+    }
     BOOL more = real_FindNextFileA(search, found);
     if (more) rename(found);
     return more;
@@ -261,6 +287,8 @@ void reset()
     g_flushes.clear();
     g_searches.clear();
     g_renamed.clear();
+    g_reversed = false;
+    g_served.clear();
     g_timers.clear();
 }
 
@@ -274,6 +302,7 @@ const std::vector<std::string>& profile_flushes() { return g_flushes; }
 const std::vector<std::string>& searches() { return g_searches; }
 
 void rename_found(const std::string& real, const std::string& seen) { g_renamed[real] = seen; }
+void reverse_searches(bool reversed) { g_reversed = reversed; }
 
 void set_display(const DisplayMode& current, const std::vector<DisplayMode>& modes, LONG test_result, LONG change_result)
 {

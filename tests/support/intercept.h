@@ -48,6 +48,9 @@ const std::vector<std::string>& profile_flushes();
 // Directory search: a file the search finds as `real` reaches the module named `seen` (a name no file
 // system here could hold, say).
 void rename_found(const std::string& real, const std::string& seen);
+// Directory searches give their files in the reverse of the system's order (which no file system
+// promises) until reset.
+void reverse_searches(bool reversed);
 // The patterns of the directory searches begun since reset, in order.
 const std::vector<std::string>& searches();
 
