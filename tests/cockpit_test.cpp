@@ -272,6 +272,29 @@ TEST_F(Cockpit, AutopilotShowsTheHostsValuesInTheUnitsSet)
     }
 }
 
+// Each box shows its own hold as the host has it: one hold on at a time, and only its box checked.
+TEST_F(Cockpit, AutopilotBoxesShowTheHostsHolds)
+{
+    const struct {
+        int box;
+        unsigned hold;
+    } boxes[] = { { 8001, AP_MASTER }, { 8002, AP_LEVELER }, { 8003, AP_ATTITUDE }, { 8004, AP_ALT_HOLD },
+                  { 8010, AP_HDG_HOLD }, { 8013, AP_ASH },   { 8016, AP_MACH_HOLD }, { 8019, AP_YAW },
+                  { 8020, AP_AT },       { 8021, AP_TOGA } };
+    start_with_menu();
+    field<uint32_t>(HAS_AUTOPILOT) = 1;
+    for (const auto& on : boxes) {
+        for (const auto& b : boxes) field<uint32_t>(b.hold) = b.hold == on.hold ? 1 : 0;
+        std::vector<int> checked;
+        autopilot([&](ui::Window& d) {
+            for (const auto& b : boxes)
+                if (d.checked(b.box)) checked.push_back(b.box);
+            d.escape();
+        });
+        EXPECT_EQ(checked, std::vector<int>{ on.box }) << "the host's hold at " << on.hold;
+    }
+}
+
 TEST_F(Cockpit, AutopilotFieldsAreCheckedWhenLeftAndRewrittenWhenAccepted)
 {
     const struct {
