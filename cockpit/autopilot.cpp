@@ -169,7 +169,7 @@ static int validate(HWND dialog, const Field& f)
     if (f.id == AP_ALTITUDE)
         v = altitude_adjusted(v);
     kiv_format_field(dialog, f.id, &v, f.code);
-    return 1;
+    return 1;   // accepted
 }
 
 int __x_autopilot_validate_altitude_hold_var(HWND dialog) { return validate(dialog, FIELDS[0]); }
@@ -257,7 +257,7 @@ static int refused_at_ok(HWND dialog)
         if (kiv_typed_into(dialog, f.id) && IsWindowEnabled(GetDlgItem(dialog, f.id)) && !f.check(dialog, &v)) {
             f.refuse(dialog);
             __x_SetSelectFocus(dialog, (WPARAM)f.id);
-            return 1;
+            return 1;   // refused
         }
     }
     return 0;
