@@ -305,7 +305,7 @@ INT_PTR CALLBACK __AutopilotDialogProc(HWND dialog, UINT message, WPARAM wparam,
 {
     if (message == WM_INITDIALOG) {
         __x_autopilot_init(dialog);
-        return TRUE;
+        return TRUE;   // the focus to the first control
     }
     if (message == WM_KIV_REFOCUS)
         return __x_SetSelectFocus(dialog, wparam);
@@ -344,7 +344,7 @@ INT_PTR CALLBACK __AutopilotDialogProc(HWND dialog, UINT message, WPARAM wparam,
                 return TRUE;
             }
     }
-    return FALSE;
+    return FALSE;   // a command the dialog does not act on
 }
 
 int __dlg_autopilot(void) { return kiv_cockpit_dialog(IDD_AUTOPILOT, __AutopilotDialogProc); }

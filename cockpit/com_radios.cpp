@@ -50,7 +50,7 @@ INT_PTR CALLBACK __ComRadiosDialogProc(HWND dialog, UINT message, WPARAM wparam,
 {
     if (message == WM_INITDIALOG) {
         __x_com_radios_init(dialog);
-        return TRUE;
+        return TRUE;   // the focus to the first control
     }
     if (message == WM_KIV_REFOCUS)
         return __x_SetSelectFocus(dialog, wparam);
@@ -73,7 +73,7 @@ INT_PTR CALLBACK __ComRadiosDialogProc(HWND dialog, UINT message, WPARAM wparam,
         }
         break;
     }
-    return FALSE;
+    return FALSE;   // a command the dialog does not act on
 }
 
 int __dlg_com_radios(void) { return kiv_cockpit_dialog(IDD_COM_RADIOS, __ComRadiosDialogProc); }

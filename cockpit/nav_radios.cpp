@@ -241,7 +241,7 @@ INT_PTR CALLBACK __RadiosDialogProc(HWND dialog, UINT message, WPARAM wparam, LP
 {
     if (message == WM_INITDIALOG) {
         __x_nav_radios_init(dialog);
-        return TRUE;
+        return TRUE;   // the focus to the first control
     }
     if (message == WM_KIV_REFOCUS)
         return __x_SetSelectFocus(dialog, wparam);
@@ -272,7 +272,7 @@ INT_PTR CALLBACK __RadiosDialogProc(HWND dialog, UINT message, WPARAM wparam, LP
         kiv_field_left(dialog, wparam, field_of(id)->validate);
         return TRUE;
     }
-    return FALSE;
+    return FALSE;   // a command the dialog does not act on
 }
 
 int __dlg_nav_radios(void) { return kiv_cockpit_dialog(IDD_NAV_RADIOS, __RadiosDialogProc); }
