@@ -238,6 +238,28 @@ static const RecordLayout NAV_LAYOUT = { 100, 132, 136, 176, 182 };
 static const RecordLayout ADF_LAYOUT = { 92, 108, 112, 128, 134 };
 enum { RECORD_BYTES = 256 };
 
+// A record ends where its page does, and the page after it cannot be read: a module that reads past
+// a record faults at once (the host's module-fault watch counts it) instead of reading what lies
+// beyond by luck.
+uint8_t* new_station_record()
+{
+    SYSTEM_INFO info;
+    GetSystemInfo(&info);
+    const size_t page = info.dwPageSize;
+    uint8_t* pages = (uint8_t*)VirtualAlloc(NULL, 2 * page, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+    if (!pages) abort();
+    DWORD old;
+    VirtualProtect(pages + page, page, PAGE_NOACCESS, &old);
+    return pages + page - RECORD_BYTES;   // zeroed, as committed pages are
+}
+
+void free_station_record(uint8_t* record)
+{
+    SYSTEM_INFO info;
+    GetSystemInfo(&info);
+    VirtualFree(record + RECORD_BYTES - info.dwPageSize, 0, MEM_RELEASE);
+}
+
 // Station search: among the stations on the frequency, the one nearest the position at `user`
 // (lat48, then lon48), by great-circle distance.
 const Host::Station* Host::find_station(bool adf, uint16_t frequency, const void* user) const
@@ -272,7 +294,7 @@ static uintptr_t find_station(bool adf, uint32_t frequency, void* user, Host::St
               s ? s->ident : "");
     if (!callback) return 0;
     const RecordLayout& at = adf ? ADF_LAYOUT : NAV_LAYOUT;
-    uint8_t* record = (uint8_t*)calloc(1, RECORD_BYTES);
+    uint8_t* record = new_station_record();
     if (s) {
         uint32_t found = 1;
         uint8_t position[36];
@@ -284,6 +306,7 @@ static uintptr_t find_station(bool adf, uint32_t frequency, void* user, Host::St
         if (h->station_idents == Host::Idents::empty) record[at.ident] = 0;
         if (h->station_idents == Host::Idents::unterminated) memset(record + at.ident, 'X', 6);   // into the name
         snprintf((char*)record + at.name, RECORD_BYTES - at.name, "%s", s->name.c_str());
+        if (h->station_names == Host::Names::unterminated) memset(record + at.name, 'N', RECORD_BYTES - at.name);
     }
     h->station_records.insert(record);
     const uintptr_t search = ++h->searches;
@@ -314,7 +337,7 @@ static int32_t station_record_done(void* record)
     auto it = h->station_records.find((uint8_t*)record);
     if (it == h->station_records.end()) return 0;
     h->station_records.erase(it);
-    free(record);
+    free_station_record((uint8_t*)record);
     return 1;
 }
 

@@ -410,7 +410,7 @@ Host::~Host()
         unload();
     }
     destroy_mission();
-    for (uint8_t* record : station_records) free(record);
+    for (uint8_t* record : station_records) free_station_record(record);
     for (uint8_t* list : aircraft_lists) free(list);
     if (main_window_) DestroyWindow(main_window_);
     if (ai_playr_) FreeLibrary(ai_playr_);

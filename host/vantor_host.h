@@ -41,6 +41,9 @@ extern bool dirty_stack_on_calls;
 void call_module(HookProc proc, uintptr_t code, uintptr_t param);
 // The same for a station callback; returns what the callback returns.
 int32_t call_station_callback(int32_t (*callback)(void*), void* record);
+// A station record of 256 zeroed bytes that end where readable memory does, and its release.
+uint8_t* new_station_record();
+void free_station_record(uint8_t* record);
 // The same for a dialog procedure, for callers that pass a module's dialog messages on as Windows
 // itself would (Wine's user32 realigns the stack before it calls one).
 INT_PTR call_dialog_proc(DLGPROC proc, HWND dialog, UINT message, WPARAM wp, LPARAM lp);
@@ -170,6 +173,8 @@ public:
     std::set<uint8_t*> station_records;   // handed to a callback and not yet given back
     // Damaged records: identifiers empty, or filling their six bytes with no terminating byte.
     enum class Idents { sound, empty, unterminated } station_idents = Idents::sound;
+    // Names that run to the record's last byte with no terminating byte.
+    enum class Names { sound, unterminated } station_names = Names::sound;
     uintptr_t searches = 0;
     enum { WM_STATION_CALLBACKS = WM_APP + 1 };
 
