@@ -21,6 +21,7 @@ HWND __g_hwnd;
 struct StationLayout {
     unsigned found, latitude, longitude, ident, name;
 };
+enum { STATION_RECORD_BYTES = 256 };
 static const StationLayout NAV_RECORD = { 100, 132, 136, 176, 182 };
 static const StationLayout ADF_RECORD = { 92, 108, 112, 128, 134 };
 
@@ -62,7 +63,8 @@ static int32_t station_callback(void* record, int radio)
         kiv_format(text, sizeof text, "%.5s", (const char*)r + at.ident);   // six bytes with its terminator
         SetDlgItemTextA(__g_hwnd, area + 1, text);
         EnableWindow(GetDlgItem(__g_hwnd, area), TRUE);
-        kiv_format(text, sizeof text, "%.*s", FIELD_CHARS - 1, (const char*)r + at.name);
+        // The name runs to its terminating byte or to the record's end, whichever comes first.
+        kiv_format(text, sizeof text, "%.*s", (int)(STATION_RECORD_BYTES - at.name), (const char*)r + at.name);
         SetDlgItemTextA(__g_hwnd, area + 3, text);
         EnableWindow(GetDlgItem(__g_hwnd, area + 2), TRUE);
         // The record's 32-bit integer parts as lat48 and lon48: fraction and low bytes zero.

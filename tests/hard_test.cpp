@@ -502,6 +502,19 @@ static const Damage kDamage[] = {
           if (!failure.empty()) return failure;
           return ident == "XXXXX" ? std::string() : "ident \"" + ident + "\"";
       } },
+    { "station records whose names run to the record's end",
+      [](ModuleTest&, vantor::Host& h) { h.station_names = vantor::Host::Names::unterminated; },
+      [](ModuleTest&, vantor::Host& h) {
+          std::string name;
+          std::string failure = dialog(h, 0x8113, "Navigation Radios", [&](ui::Window& d) {
+              d.type(6000, "114.85");
+              name = d.text(6005);
+              d.escape();
+          });
+          if (!failure.empty()) return failure;
+          // The NAV record's name begins at byte 182 of 256: all of it and not one byte past it.
+          return name == std::string(256 - 182, 'N') ? std::string() : "name \"" + name + "\"";
+      } },
 };
 
 INSTANTIATE_TEST_SUITE_P(Inputs, Damaged, ::testing::ValuesIn(kDamage), [](const ::testing::TestParamInfo<Damage>& i) {
