@@ -30,7 +30,7 @@ int __x_com_radios_validate_com_frequency(HWND dialog, WPARAM wparam)
     if (!kiv_parse_field(dialog, id, VALUE_COM_FREQUENCY, &frequency))
         return kiv_refuse(dialog, CAPTION, MESSAGE);
     kiv_format_field(dialog, id, &frequency, VALUE_COM_FREQUENCY);
-    return 1;
+    return 1;   // accepted
 }
 
 // OK (or Enter) with a frequency the pilot typed and the host refuses: its message, the focus back on
@@ -43,7 +43,7 @@ static int refused_at_ok(HWND dialog)
         return 0;
     kiv_refuse(dialog, CAPTION, MESSAGE);
     __x_SetSelectFocus(dialog, (WPARAM)IDC_COM1_FREQUENCY);
-    return 1;
+    return 1;   // refused
 }
 
 INT_PTR CALLBACK __ComRadiosDialogProc(HWND dialog, UINT message, WPARAM wparam, LPARAM)

@@ -121,7 +121,7 @@ static int check_obs(HWND dialog, int id, uint32_t* v)
     if (!kiv_obs_parse(text, &degrees))
         return 0;
     *v = (uint32_t)degrees;
-    return 1;
+    return 1;   // accepted
 }
 static int check_adf(HWND dialog, int id, uint32_t* v)
 {
@@ -185,7 +185,7 @@ static int validate(HWND dialog, WPARAM wparam)
     if (!f->check(dialog, id, &v))
         return kiv_refuse(dialog, CAPTION, "%s", f->message);
     show(dialog, *f, v);
-    return 1;
+    return 1;   // accepted
 }
 
 int __x_nav_radios_validate_nav_frequency(HWND dialog, WPARAM wparam) { return validate(dialog, wparam); }
@@ -219,7 +219,7 @@ static int refused_at_ok(HWND dialog)
         if (kiv_typed_into(dialog, f.id) && !f.check(dialog, f.id, &v)) {
             kiv_refuse(dialog, CAPTION, "%s", f.message);
             __x_SetSelectFocus(dialog, (WPARAM)f.id);
-            return 1;
+            return 1;   // refused
         }
     }
     return 0;
