@@ -171,7 +171,7 @@ static const Field* field_of(int id)
     for (const Field& f : FIELDS)
         if (f.id == id)
             return &f;
-    return 0;
+    return nullptr;
 }
 
 // Validates a field the user left: refused, its message; accepted, its text rewritten canonically.
@@ -197,7 +197,7 @@ int __x_nav_radios_validate_xpdr(HWND dialog, WPARAM wparam) { return validate(d
 
 int __x_nav_radios_init(HWND dialog)
 {
-    for (int radio = 0; radio < RADIOS; ++radio)
+    for (int radio = 0; radio < RADIOS; ++radio)   // each search below empties its area again
         __x_nav_radios_clear_data(dialog, radio);
     for (const Field& f : FIELDS) {
         show(dialog, f, host_field<uint16_t>(f.offset));
