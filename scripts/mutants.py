@@ -511,22 +511,6 @@ def i386_only_lines(text):
     return only, never
 
 
-# ---- The run ------------------------------------------------------------------------------------------
-
-STOPPED = 124   # the exit code of a command stopped at its time limit, as timeout(1) gives it
-# The least time limit of a test program's run (a fault's tests); the runner's own tests set less.
-LEAST_LIMIT = float(os.environ.get("KIV_MUTANTS_LEAST_LIMIT") or 60)
-
-
-def stop_group(process):
-    """Stops a command started in a session of its own, and everything it started."""
-    try:
-        os.killpg(process.pid, signal.SIGKILL)
-    except OSError:
-        pass
-    process.wait()
-
-
 # ---- The ledger of equivalent faults ------------------------------------------------------------------
 # docs/mutants.md holds, in a table, each fault that no input can tell apart from the code as it is: its
 # file, the line's text, the line with the fault, and why. The runner plants none of them, and reports
