@@ -455,7 +455,15 @@ bool Host::load(const std::string& dll_path)
     }
     start_entry_ = linkage->start;
     stop_entry_ = linkage->stop;
-    for (ImportPair* p = imports; p->id; ++p) {
+    link_imports(imports);
+    record("load", { linkage->id }, dll_path);
+    fault_watch_ = AddVectoredExceptionHandler(1, watch_module_faults);
+    return true;
+}
+
+void Host::link_imports(void* import_table)
+{
+    for (ImportPair* p = static_cast<ImportPair*>(import_table); p->id; ++p) {
         if (p->id == 0x02)
             p->ptr = state_.data();
         else if (p->id == 0x2376 || p->id == 0x2379)
@@ -463,9 +471,6 @@ bool Host::load(const std::string& dll_path)
         else
             p->ptr = table(p->id);
     }
-    record("load", { linkage->id }, dll_path);
-    fault_watch_ = AddVectoredExceptionHandler(1, watch_module_faults);
-    return true;
 }
 
 void Host::start()

@@ -69,6 +69,9 @@ public:
 
     // Loading as the simulator does: LoadLibrary, fill ImportTable, then the start entry.
     bool load(const std::string& dll_path);   // false when the module refuses to load
+    // Fills a module's ImportTable (pairs of id and pointer, ending with id 0) as load() does: each
+    // host module's table, the state block, and the add-ons present (null when absent).
+    void link_imports(void* import_table);
     void start();
     void stop();
     void unload();

@@ -313,7 +313,7 @@ TEST_F(ModuleCode, TheCatalogueAddsAFlightFileAndTheAnswerSaysWhetherItDid)
 {
     // The module's calls into the host reach the stand-in host's own tables while the case runs.
     struct Linked {
-        explicit Linked(vantor::Host& host) { for (ImportEntry* e = ImportTable; e->id; ++e) e->ptr = host.table(e->id); }
+        explicit Linked(vantor::Host& host) { host.link_imports(ImportTable); }
         ~Linked() { for (ImportEntry* e = ImportTable; e->id; ++e) e->ptr = nullptr; }
     } linked(*host);
     kiv_format(__g_simdirectory, sizeof __g_simdirectory, "%s", dir.c_str());
