@@ -31,7 +31,7 @@ endforeach()
 target_link_libraries(vntres PRIVATE user32)
 
 # The stand-in host.
-add_library(vantor_host STATIC host/vantor_host.cpp host/host_menu.cpp host/host_game.cpp host/host_flights.cpp
+add_library(vantor_host STATIC host/vantor_host.cpp host/host_checks.cpp host/host_menu.cpp host/host_game.cpp host/host_flights.cpp
     host/host_cockpit.cpp host/host_aircraft.cpp host/text_controls.cpp)
 target_include_directories(vantor_host PUBLIC ${CMAKE_SOURCE_DIR}/host)
 target_link_libraries(vantor_host PUBLIC user32 gdi32 version)

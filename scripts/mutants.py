@@ -117,8 +117,8 @@ TABLE = {
         ["windows-x86", BROAD_X86],
     ],
     # The stand-in host's checks that every test relies on: the FPU watch, the journal of unexpected
-    # calls, the stack balance (in 32-bit code).
-    "host/vantor_host.cpp": [
+    # calls, the stack balance (in 32-bit code), the fault watch.
+    "host/host_checks.": [
         ["windows-x64", r"^(StandinHost|Frame)\."],
         ["windows-x86", r"^(deliverable_tests|frame_tests)$"],
     ],
