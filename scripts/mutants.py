@@ -724,6 +724,7 @@ class Runner:
         self.flaky = set()
         self.built_for = {}
         self.members = {}
+        self.current = set()   # the trees built from the restored sources in this run
         self.where32 = None
         self.coverage = {}
         self.sessions = set()
@@ -850,6 +851,18 @@ class Runner:
         env = dict(os.environ, KIV_TREE=self.tree_folder(tree))
         env.setdefault("KIV_TIME_SCALE", self.time_scale)
         return env
+
+    def build_restored(self, tree, log):
+        """Builds a tree from the restored sources once in a run, before what it compiles is read: Ninja
+        records an object's sources and headers only as it builds it, so a tree last built before a
+        file was added or included would not know it compiles the file."""
+        if tree in self.current:
+            return
+        self.current.add(tree)
+        if os.path.exists(os.path.join(self.tree_folder(tree), "build.ninja")):
+            self.build(tree, log)
+            self.members.pop(tree, None)
+            self.members.pop((tree, "includers"), None)
 
     def compiled_by(self, tree):
         """The sources and headers a tree compiles, relative to the top (from Ninja's records)."""
@@ -1123,6 +1136,8 @@ class Runner:
         for tree, _ in table:
             if tree not in trees:
                 trees.append(tree)
+        for tree in trees + (["windows-x64"] if "windows-x86" in trees else []):
+            self.build_restored(tree, log)
         for tree in trees:
             compiles = path in self.compiled_by(tree)
             if tree == "windows-x86":

@@ -187,7 +187,8 @@ FIXTURE = {
          "lib/slow.cpp": [["native", "^slow$"]],
          "lib/stuck.cpp": [["native", "^Cases\\\\."]],
          "lib/hung.cpp": [["native", "^Cases\\\\."]],
-         "lib/scaled.h": [["native", "^Cases\\\\."]]}
+         "lib/scaled.h": [["native", "^Cases\\\\."]],
+         "lib/twice.h": [["native", "^Cases\\\\."]]}
         """,
 }
 
@@ -231,7 +232,7 @@ class Fixture(unittest.TestCase):
                 os.remove(os.path.join(self.top, name))
 
     def tearDown(self):
-        for name in ("moody", "reached", "docs/mutants.md"):
+        for name in ("moody", "reached", "docs/mutants.md", "lib/twice.h"):
             if os.path.exists(os.path.join(self.top, name)):
                 os.remove(os.path.join(self.top, name))
         for name, text in self.originals.items():
@@ -315,6 +316,17 @@ class Fixture(unittest.TestCase):
         self.assertRegex(said, r"\[1/\d\] lib/scaled.h:1 [^:]+: killed by Cases.scaled \(native, \d of the 2 tests running the "
                                r"code of the files that include it run\)")
         self.assert_restored()
+
+    def test_a_header_included_since_the_tree_was_built_is_known_as_one_it_compiles(self):
+        # The doubling now calls a new header's function; neither tree has been built since.
+        with open(os.path.join(self.top, "lib/twice.h"), "w") as f:
+            f.write("inline int twice(int x) { return x + x; }\n")
+        with open(os.path.join(self.top, "lib/two.cpp"), "w") as f:
+            f.write(self.originals["lib/two.cpp"].replace("int doubled(int x) { return x + x; }",
+                                                          '#include "twice.h"\nint doubled(int x) { return twice(x); }'))
+        said, _ = self.run_mutants("lib/twice.h")
+        self.assertRegex(said, r"\[1/1\] lib/twice.h:1 [^:]+: killed by Cases.doubled \(native, \d of the 2 tests executing "
+                               r"the line run\)")
 
     def test_the_coverage_is_measured_again_when_the_sources_change(self):
         said, _ = self.run_mutants("lib/moody.cpp")
