@@ -264,9 +264,9 @@ INT_PTR CALLBACK __RadiosDialogProc(HWND dialog, UINT message, WPARAM wparam, LP
         return TRUE;
     }
     if (code == EN_UPDATE) {
-        for (int radio = 0; radio < RADIOS; ++radio)
-            if (RADIO[radio].frequency == id) {
-                UPDATE[radio](dialog);
+        for (const Radio& radio : RADIO)
+            if (radio.frequency == id) {
+                UPDATE[&radio - RADIO](dialog);
                 return TRUE;
             }
     }
