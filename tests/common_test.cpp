@@ -107,6 +107,60 @@ TEST_F(ModuleCode, VersionGateComparesMajorAndMinorAndFreesItsBuffer)
     EXPECT_EQ(intercept::live_blocks(), 0);
 }
 
+extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved);
+
+// The module's entry as the loader calls it: it refuses to load on a processor without SSE2 (its
+// floating point is SSE2 code) and into any program but the host of version 7.50, as the program's
+// file says; every other call, its unloading included, it accepts. The program's file is named as
+// Windows names it: this program (7.50); a copy of it at the longest name that fits the module's
+// buffer, and the same name a letter longer, which Windows cuts to the copy's; a system DLL of
+// another version; a file without a version; and no name at all.
+TEST_F(ModuleCode, EntryLoadsOnlyWithSse2IntoTheHostsVersion)
+{
+    char self[MAX_PATH];
+    ASSERT_GT(GetModuleFileNameA(NULL, self, MAX_PATH), 0u);
+    char system[MAX_PATH];
+    ASSERT_GT(GetSystemDirectoryA(system, MAX_PATH), 0u);
+    const std::string other_version = std::string(system) + "\\kernel32.dll";
+    const std::string no_version = config_path();
+    write_config("[Main]\n");
+    const size_t letters = MAX_PATH - 1 - dir.size() - 1;   // the copy's name: MAX_PATH - 1 bytes in all
+    ASSERT_GE(letters, 5u);
+    ASSERT_LE(letters, 255u);
+    const std::string longest = dir + "\\" + std::string(letters - 4, 'k') + ".exe";
+    ASSERT_EQ(longest.size(), (size_t)MAX_PATH - 1);
+    ASSERT_TRUE(CopyFileA(self, longest.c_str(), FALSE)) << GetLastError();
+
+    struct Case {
+        const char* name;
+        DWORD reason;
+        bool sse2;
+        std::string program;   // empty: GetModuleFileNameA fails
+        BOOL loads;
+    } cases[] = {
+        { "this program", DLL_PROCESS_ATTACH, true, self, TRUE },
+        { "without SSE2", DLL_PROCESS_ATTACH, false, self, FALSE },
+        { "another version", DLL_PROCESS_ATTACH, true, other_version, FALSE },
+        { "a file without a version", DLL_PROCESS_ATTACH, true, no_version, FALSE },
+        { "no name", DLL_PROCESS_ATTACH, true, "", FALSE },
+        { "the longest name", DLL_PROCESS_ATTACH, true, longest, TRUE },
+        { "a name cut to the longest", DLL_PROCESS_ATTACH, true, longest + "e", FALSE },
+        { "unloaded without SSE2, in another version", DLL_PROCESS_DETACH, false, other_version, TRUE },
+        { "a thread without SSE2, in another version", DLL_THREAD_ATTACH, false, other_version, TRUE },
+        { "a thread's end without SSE2, in another version", DLL_THREAD_DETACH, false, other_version, TRUE },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        intercept::reset();
+        intercept::set_program_name(c.program, c.program.empty());
+        if (!c.sse2) intercept::remove_sse2();
+        EXPECT_EQ(DllMain(NULL, c.reason, NULL), c.loads);
+        EXPECT_EQ(intercept::live_blocks(), 0);
+    }
+    intercept::reset();
+    DeleteFileA(longest.c_str());
+}
+
 // The five switches, read by the profile functions' own rules from real files.
 struct SwitchCase {
     const char* name;

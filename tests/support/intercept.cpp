@@ -253,8 +253,51 @@ void* patch_import(HMODULE module, const char* dll, const char* function, void* 
     return nullptr;
 }
 
+static auto real_GetModuleFileNameA = system_entry<DWORD (WINAPI*)(HMODULE, LPSTR, DWORD)>("GetModuleFileNameA");
+static auto real_IsProcessorFeaturePresent = system_entry<BOOL (WINAPI*)(DWORD)>("IsProcessorFeaturePresent");
+static bool g_program_named, g_program_name_fails, g_no_sse2;
+static std::string g_program_name;
+
+static DWORD WINAPI fake_GetModuleFileNameA(HMODULE module, LPSTR out, DWORD size)
+{
+    if (module || !g_program_named) return real_GetModuleFileNameA(module, out, size);
+    if (g_program_name_fails) {
+        SetLastError(ERROR_MOD_NOT_FOUND);
+        return 0;
+    }
+    const DWORD n = (DWORD)g_program_name.size();
+    if (n < size) {
+        memcpy(out, g_program_name.c_str(), n + 1);
+        return n;
+    }
+    // Too long: as much as fits with its terminator, and the buffer's size for an answer.
+    if (size) {
+        memcpy(out, g_program_name.data(), size - 1);
+        out[size - 1] = 0;
+    }
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return size;
+}
+
+static BOOL WINAPI fake_IsProcessorFeaturePresent(DWORD feature)
+{
+    if (g_no_sse2 && feature == PF_XMMI64_INSTRUCTIONS_AVAILABLE) return FALSE;
+    return real_IsProcessorFeaturePresent(feature);
+}
+
+void set_program_name(const std::string& name, bool fails)
+{
+    g_program_named = true;
+    g_program_name = name;
+    g_program_name_fails = fails;
+}
+
+void remove_sse2() { g_no_sse2 = true; }
+
 void install(HMODULE module)
 {
+    patch_import(module, "kernel32.dll", "GetModuleFileNameA", (void*)&fake_GetModuleFileNameA);
+    patch_import(module, "kernel32.dll", "IsProcessorFeaturePresent", (void*)&fake_IsProcessorFeaturePresent);
     patch_import(module, "kernel32.dll", "GetLocalTime", (void*)&fake_GetLocalTime);
     patch_import(module, "kernel32.dll", "OutputDebugStringA", (void*)&fake_OutputDebugStringA);
     patch_import(module, "kernel32.dll", "HeapAlloc", (void*)&fake_HeapAlloc);
@@ -290,6 +333,9 @@ void reset()
     g_reversed = false;
     g_served.clear();
     g_timers.clear();
+    g_program_named = false;
+    g_program_name_fails = false;
+    g_no_sse2 = false;
 }
 
 void fail_profile_write(const std::string& key, const std::string& file_part)

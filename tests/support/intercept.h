@@ -1,6 +1,7 @@
 // Interception of a loaded module's imports inside the test process: the local clock, the debug
-// channel, heap allocation, display modes, failing profile writes, names found by directory search
-// and, in 32-bit code, the stack alignment its dialog procedures are called with. The module's import address table is patched; the product has no hooks.
+// channel, heap allocation, display modes, failing profile writes, names found by directory search,
+// the program's file name, the processor's SSE2 and, in 32-bit code, the stack alignment its dialog
+// procedures are called with. The module's import address table is patched; the product has no hooks.
 #pragma once
 #include <windows.h>
 #include <string>
@@ -53,6 +54,12 @@ void rename_found(const std::string& real, const std::string& seen);
 void reverse_searches(bool reversed);
 // The patterns of the directory searches begun since reset, in order.
 const std::vector<std::string>& searches();
+
+// The program's file, as GetModuleFileNameA names it for a null module: `name`, cut to the buffer as
+// Windows cuts a name too long for it; with `fails`, the call fails. Until reset: the program's own.
+void set_program_name(const std::string& name, bool fails = false);
+// A processor without SSE2, as IsProcessorFeaturePresent tells it, until reset.
+void remove_sse2();
 
 // Timers the module set and has not killed yet.
 int live_timers();
