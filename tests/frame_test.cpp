@@ -220,9 +220,43 @@ TEST(StandinHost, UnknownEntryIsRecordedLoudly)
 {
     vantor::Host host(exe_directory());
     auto entry = (intptr_t (*)(void))host.table(0x26)[200];
-    entry();
+    EXPECT_EQ(entry(), 0) << "an entry the host has no operation for answers nothing";
     EXPECT_EQ(host.unexpected_calls(), 1);
     EXPECT_EQ(host.journal().back().name, "UNEXPECTED host module 0x26 entry 200");
+}
+
+// A hook that reads what its frame held before it ran, as a module's variable read before it is set
+// would: the host leaves no zero there. Before the call, the stack below is cleared, so that only the
+// host's own pattern can be found.
+static size_t g_zero_bytes;
+__attribute__((noinline)) static void reads_its_frame(uintptr_t, uintptr_t)
+{
+    volatile unsigned char frame[1024];
+    asm volatile("" : : "r"(frame) : "memory");   // never written here: what the stack held
+    size_t zeros = 0;
+    for (size_t i = 0; i < sizeof frame; ++i) zeros += frame[i] == 0;
+    g_zero_bytes = zeros;
+}
+__attribute__((noinline)) static void clear_the_stack_below()
+{
+    volatile unsigned char below[32768];
+    for (size_t i = 0; i < sizeof below; ++i) below[i] = 0;
+}
+
+TEST(StandinHost, LeavesNoZeroBelowACallIntoTheModule)
+{
+    vantor::Host host(exe_directory());
+    auto add = (void (*)(uint32_t, vantor::HookProc))host.table(0x04)[6];
+    add(0x01, reads_its_frame);
+    for (bool dirty : { true, false }) {
+        vantor::dirty_stack_on_calls = dirty;
+        g_zero_bytes = 0;
+        clear_the_stack_below();
+        host.tick();
+        if (dirty) EXPECT_EQ(g_zero_bytes, 0u) << "with the pattern";
+        else EXPECT_GT(g_zero_bytes, 512u) << "without it, the frame holds the zeros cleared before";
+    }
+    vantor::dirty_stack_on_calls = true;
 }
 
 // Hooks standing for a module's procedures: one leaves the FPU as it found it, one sets only the SSE
