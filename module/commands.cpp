@@ -196,7 +196,7 @@ void __f_trap_11(uintptr_t command, uintptr_t)
         break;
     case 0x10037:
         __x_end_local_time();
-        break;
+        break;   // the default acts on the rates only
     default:
         if (command >= 0x8301 && command <= 0x830a)
             __x_setspeedcheck((unsigned)command);

@@ -96,8 +96,6 @@ void __f_trap_14(uintptr_t code, uintptr_t param)
             __g_title_hook_on = 1;
         }
         break;
-    default:
-        break;
     }
 }
 
@@ -106,7 +104,7 @@ void __x_remove_tick_hooks(void)
 {
     if (__g_title_hook_on) {
         host_remove_hook(HOOK_TICK, __ticks_trap);
-        __g_title_hook_on = 0;
+        __g_title_hook_on = 0;   // as the stop leaves it
         SetWindowTextA(__g_simhwnd, __g_simtitle);
     }
     if (__g_menu_enable_pending) {

@@ -385,7 +385,10 @@ TEST_F(Cockpit, AutopilotEnableRulesAndTheExclusionOfTheLateralHolds)
     EXPECT_EQ(after_hdg, (std::vector<bool>{ 0, 0, 1 })) << "HDG unchecks LVL and ATT";
     EXPECT_EQ(after_unhdg, (std::vector<bool>{ 0, 0, 0 })) << "a click that unchecks ATT still unchecks the others";
 
-    // An aircraft without a vertical-speed hold: altitude hold on, its vertical speed stays off.
+    // An aircraft without a vertical-speed hold: altitude hold on, its vertical speed stays off. The
+    // flags on either side have every bit set: the hold's own is read at its own offset.
+    field<uint32_t>(HAS_AUTOPILOT) = 0xFFFFFFFF;
+    field<uint32_t>(HAS_ASH) = 0xFFFFFFFF;
     field<uint32_t>(HAS_VS) = 0;
     bool altitude = false, vertical_speed = true;
     autopilot([&](ui::Window& d) {
@@ -421,8 +424,8 @@ TEST_F(Cockpit, AutopilotThrottleHoldsUnitsFollowTheirFields)
     };
     for (const auto& h : holds) {
         for (const auto& c : states) {
-            field<uint32_t>(HAS_ASH) = 0;
-            field<uint32_t>(HAS_MACH) = 0;
+            // Every bit set beside the hold's own flag, on both sides: it is read at its own offset.
+            for (uint32_t f : std::initializer_list<uint32_t>{ HAS_VS, HAS_ASH, HAS_MACH, HAS_MACH + 4 }) field<uint32_t>(f) = 0xFFFFFFFF;
             field<uint32_t>(h.able) = c.able;
             bool field_on = !c.on, unit_on = !c.on;
             autopilot([&](ui::Window& d) {

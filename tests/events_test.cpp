@@ -14,22 +14,24 @@ static std::vector<std::string> messages(const vantor::Host& h)
 TEST_F(Events, LoadedFlightIsAnnouncedUnlessItIsADefaultFlight)
 {
     struct Case {
-        const char* name;
+        const char* name;      // null: the host names none, after a flight that had one
         const char* message;   // null: none
     } cases[] = { { "Interlaken Pattern", "Flight \"Interlaken Pattern\" loaded." }, { "defgnd", nullptr },
-                  { "DEFAIR", nullptr }, { "DEFGND1", "Flight \"DEFGND1\" loaded." } };
+                  { "DEFAIR", nullptr }, { "DEFGND1", "Flight \"DEFGND1\" loaded." },
+                  { nullptr, "Flight \"\" loaded." } };
     start();
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.name ? c.name : "no name");
         host->clear_journal();
         host->event(0x24, (uintptr_t)c.name);
         host->event(0x28);
         auto m = messages(*host);
         if (c.message) {
-            ASSERT_EQ(m.size(), 1u) << c.name;
+            ASSERT_EQ(m.size(), 1u);
             EXPECT_EQ(m[0], c.message);
             EXPECT_EQ(host->calls("host_show_message")[0].args[0], 3u);
         } else {
-            EXPECT_TRUE(m.empty()) << c.name;
+            EXPECT_TRUE(m.empty());
         }
     }
 }

@@ -173,6 +173,8 @@ TEST_F(Menu, ResetFlightAutopilotAndNavRadiosFollowFlightAndAircraft)
         host->event(0x40);
         EXPECT_EQ(host->item_state(0x8103).grayed, c.reset_grayed) << c.flight;
     }
+    // Each field is read at its own offset: the bytes on either side of both are set.
+    for (unsigned offset : { 1884u, 1892u, 1944u, 1952u }) field<uint32_t>(offset) = 0xFFFFFFFF;
     field<uint32_t>(1888) = 0;
     field<uint32_t>(1948) = 1;
     host->event(0x40);
