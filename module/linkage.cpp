@@ -48,7 +48,7 @@ void* __x_host_module(uint32_t id)
     for (const ImportEntry* e = ImportTable; e->id; ++e)
         if (e->id == id)
             return e->ptr;
-    return 0;
+    return 0;   // a module the table does not import
 }
 
 int __x_validate_simulator_version(uint16_t major, uint16_t minor)
