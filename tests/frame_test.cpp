@@ -227,14 +227,16 @@ TEST(StandinHost, UnknownEntryIsRecordedLoudly)
 
 // A hook that reads what its frame held before it ran, as a module's variable read before it is set
 // would: the host leaves no zero there. Before the call, the stack below is cleared, so that only the
-// host's own pattern can be found.
+// host's own pattern can be found. Only the deeper half of the frame is read: the host's own calls
+// between the pattern and the hook (the FPU watch's, where the compiler does not inline them) leave
+// their return addresses and locals in the upper part, as a real host's would.
 static size_t g_zero_bytes;
 __attribute__((noinline)) static void reads_its_frame(uintptr_t, uintptr_t)
 {
     volatile unsigned char frame[1024];
     asm volatile("" : : "r"(frame) : "memory");   // never written here: what the stack held
     size_t zeros = 0;
-    for (size_t i = 0; i < sizeof frame; ++i) zeros += frame[i] == 0;
+    for (size_t i = 0; i < sizeof frame / 2; ++i) zeros += frame[i] == 0;
     g_zero_bytes = zeros;
 }
 __attribute__((noinline)) static void clear_the_stack_below()
@@ -254,7 +256,7 @@ TEST(StandinHost, LeavesNoZeroBelowACallIntoTheModule)
         clear_the_stack_below();
         host.tick();
         if (dirty) EXPECT_EQ(g_zero_bytes, 0u) << "with the pattern";
-        else EXPECT_GT(g_zero_bytes, 512u) << "without it, the frame holds the zeros cleared before";
+        else EXPECT_GT(g_zero_bytes, 256u) << "without it, the frame holds the zeros cleared before";
     }
     vantor::dirty_stack_on_calls = true;
 }
