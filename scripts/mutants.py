@@ -848,7 +848,9 @@ class Runner:
         return os.path.join(self.top, "build", tree)
 
     def env(self, tree):
-        env = dict(os.environ, KIV_TREE=self.tree_folder(tree))
+        # A fault needs only its first failing test: GoogleTest's programs and the project's Python
+        # suites (KIV_FAIL_FAST) stop there.
+        env = dict(os.environ, KIV_TREE=self.tree_folder(tree), KIV_FAIL_FAST="1", GTEST_FAIL_FAST="1")
         env.setdefault("KIV_TIME_SCALE", self.time_scale)
         return env
 
@@ -1337,7 +1339,7 @@ class Runner:
                 self.where32 = subprocess.run([os.path.join(SCRIPTS, "32bit-machine.sh")], capture_output=True,
                                               text=True).stdout.split(" ")[0]
             if self.where32 != "native":
-                env["KIV_GUEST_ENV"] = "GTEST_FILTER KIV_TREE KIV_TIME_SCALE"
+                env["KIV_GUEST_ENV"] = "GTEST_FILTER GTEST_FAIL_FAST KIV_TREE KIV_TIME_SCALE"
                 command = [os.path.join(SCRIPTS, "emulated-machine.sh")] + command
         elif single is not None:
             command[3] = "^" + re.escape(single) + "$"

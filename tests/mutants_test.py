@@ -488,5 +488,15 @@ class Operators(unittest.TestCase):
                 self.assertEqual(mutants.faults_of_text(language, line), {})
 
 
+def load_tests(loader, tests, pattern):
+    # The quick cases of the operators first: a fault in their code then fails in a second, before
+    # the fixture's project is built.
+    suite = unittest.TestSuite()
+    for case in (Operators, Fixture):
+        suite.addTests(loader.loadTestsFromTestCase(case))
+    return suite
+
+
 if __name__ == "__main__":
-    unittest.main()
+    # The runner of planted faults needs only the first failure (KIV_FAIL_FAST, set by it).
+    unittest.main(failfast=os.environ.get("KIV_FAIL_FAST") == "1")

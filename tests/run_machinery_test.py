@@ -305,4 +305,5 @@ class Summary(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    unittest.main()
+    # The runner of planted faults needs only the first failure (KIV_FAIL_FAST, set by it).
+    unittest.main(failfast=os.environ.get("KIV_FAIL_FAST") == "1")
