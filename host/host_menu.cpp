@@ -1,5 +1,6 @@
 // The stand-in host's menu bar: its own menus, and the add-on menus built from a module's row tables.
 #include "vantor_host.h"
+#include <stdio.h>
 #include <string.h>
 
 namespace vantor {
@@ -42,10 +43,23 @@ void Host::build_menu_bar()
     SetMenu(main_window_, menu_bar_);
 }
 
-static HMENU build_popup(const Row* rows, int depth)
+// A row names the menu that holds it, its end row too (0 for the bar's rows): one that names another
+// is the module's fault, said loudly and counted, and the row is placed where the table put it.
+void Host::misplaced_menu_row(uint16_t owner, uint16_t item, uint16_t menu)
+{
+    ++misplaced_rows_;
+    char buf[80];
+    snprintf(buf, sizeof buf, "MISPLACED menu row 0x%x naming the menu 0x%x in the menu 0x%x", item, owner, menu);
+    record(buf, { owner, item, menu });
+    fprintf(stderr, "stand-in host: %s\n", buf);
+}
+
+static HMENU build_popup(Host& host, const Row* rows, uint16_t menu, int depth)
 {
     HMENU popup = CreatePopupMenu();
-    for (const Row* r = rows; r && r->item != 0xFFFF && depth < 8; ++r) {
+    for (const Row* r = rows; r && depth < 8; ++r) {
+        if (r->owner != menu) host.misplaced_menu_row(r->owner, r->item, menu);
+        if (r->item == 0xFFFF) break;
         MENUITEMINFOA mi = { sizeof mi };
         if (r->item == 0x0001) {
             mi.fMask = MIIM_FTYPE;
@@ -56,7 +70,7 @@ static HMENU build_popup(const Row* rows, int depth)
             mi.dwTypeData = const_cast<char*>(r->caption ? r->caption : "");
             if (r->submenu) {
                 mi.fMask |= MIIM_SUBMENU;
-                mi.hSubMenu = build_popup(r->submenu, depth + 1);
+                mi.hSubMenu = build_popup(host, r->submenu, r->item, depth + 1);
             }
         }
         InsertMenuItemA(popup, GetMenuItemCount(popup), TRUE, &mi);
@@ -88,12 +102,14 @@ void Host::install_menu(uint32_t place, const void* rows)
     const Row* top = static_cast<const Row*>(rows);
     int at = position_of(menu_bar_, place);
     if (at < 0) at = GetMenuItemCount(menu_bar_);
-    for (const Row* r = top; r && r->item != 0xFFFF; ++r) {
+    for (const Row* r = top; r; ++r) {
+        if (r->owner != 0) misplaced_menu_row(r->owner, r->item, 0);
+        if (r->item == 0xFFFF) break;
         MENUITEMINFOA mi = { sizeof mi };
         mi.fMask = MIIM_ID | MIIM_STRING | MIIM_SUBMENU;
         mi.wID = r->item;
         mi.dwTypeData = const_cast<char*>(r->caption ? r->caption : "");
-        mi.hSubMenu = build_popup(r->submenu, 0);
+        mi.hSubMenu = build_popup(*this, r->submenu, r->item, 0);
         InsertMenuItemA(menu_bar_, at++, TRUE, &mi);
         if (!kiv_menu_) kiv_menu_ = mi.hSubMenu;
     }

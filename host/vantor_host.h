@@ -100,6 +100,7 @@ public:
     void clear_journal() { journal_.clear(); }
     void record(const std::string& name, std::vector<uint64_t> args = {}, const std::string& text = {});
     int unexpected_calls() const { return unexpected_; }
+    int misplaced_menu_rows() const { return misplaced_rows_; }   // rows naming another menu than their own
     // Faults raised while the module is loaded (an access violation, an illegal instruction, a
     // division by zero...), in its own code or in the system's when the module hands it a bad pointer,
     // seen as they are raised, before anything handles them: the system swallows such a fault on the
@@ -244,6 +245,7 @@ public:
     void unexpected(uint32_t module, unsigned entry);
     HMENU menu_bar() const { return menu_bar_; }
     void install_menu(uint32_t place, const void* rows);   // host_install_menu
+    void misplaced_menu_row(uint16_t owner, uint16_t item, uint16_t menu);
     void set_item_state(uint32_t id, uint32_t state);      // host_set_menu_item_state
 
 private:
@@ -269,6 +271,7 @@ private:
     std::map<uint32_t, std::vector<HookProc>> hooks_;
     std::vector<Call> journal_;
     int unexpected_ = 0;
+    int misplaced_rows_ = 0;
     int stack_faults_ = 0;
     int fpu_faults_ = 0;
     uintptr_t module_base_ = 0, module_end_ = 0;

@@ -225,6 +225,36 @@ TEST(StandinHost, UnknownEntryIsRecordedLoudly)
     EXPECT_EQ(host.journal().back().name, "UNEXPECTED host module 0x26 entry 200");
 }
 
+// A menu table as a module hands it over: each row, the end row too, names the menu that holds it.
+struct MenuRowView {
+    uint16_t owner;
+    uint16_t item;
+    const char* caption;
+    uint32_t reserved1;
+    const MenuRowView* submenu;
+    uint32_t reserved2;
+};
+
+TEST(StandinHost, AMenuRowNamingAnotherMenuIsRecordedLoudly)
+{
+    vantor::Host host(exe_directory());
+    static const MenuRowView items[] = {
+        { 0x9000, 0x9001, "&One", 0, nullptr, 0 },
+        { 0x9001, 0x9002, "&Two", 0, nullptr, 0 },      // names its neighbour, not its menu
+        { 0x9000, 0x0001, nullptr, 0, nullptr, 0 },
+        { 0x8fff, 0xFFFF, nullptr, 0, nullptr, 0 },      // the end row names the menu before
+    };
+    static const MenuRowView top[] = { { 0, 0x9000, "&Test", 0, items, 0 }, { 1, 0xFFFF, nullptr, 0, nullptr, 0 } };
+    host.install_menu(0x1006, top);
+    EXPECT_EQ(host.misplaced_menu_rows(), 3);
+    std::vector<std::string> said;
+    for (const auto& call : host.journal())
+        if (call.name.rfind("MISPLACED", 0) == 0) said.push_back(call.name);
+    EXPECT_EQ(said, (std::vector<std::string>{ "MISPLACED menu row 0x9002 naming the menu 0x9001 in the menu 0x9000",
+                                               "MISPLACED menu row 0xffff naming the menu 0x8fff in the menu 0x9000",
+                                               "MISPLACED menu row 0xffff naming the menu 0x1 in the menu 0x0" }));
+}
+
 // A hook that reads what its frame held before it ran, as a module's variable read before it is set
 // would: the host leaves no zero there. Before the call, the stack below is cleared, so that only the
 // host's own pattern can be found. Only the deeper half of the frame is read: the host's own calls

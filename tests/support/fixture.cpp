@@ -60,6 +60,7 @@ void ModuleTest::TearDown()
         else host->unload();
     }
     if (host) EXPECT_EQ(host->unexpected_calls(), 0) << "the module called host entries that no operation stands behind";
+    if (host) EXPECT_EQ(host->misplaced_menu_rows(), 0) << "menu rows naming another menu than the one holding them (see the journal)";
     if (host) EXPECT_EQ(host->stack_faults(), 0) << "calls into the module left the stack unbalanced (see the journal)";
     if (host) EXPECT_EQ(host->fpu_faults(), 0) << "calls into the module changed the FPU's control words (see the journal)";
     if (host) EXPECT_EQ(host->module_faults(), 0) << "the module's code faulted (see the journal)";
