@@ -161,8 +161,6 @@ void __x_set_menu(int mode)
             set_state(item, ITEM_GRAYED);
         break;
     }
-    default:
-        break;
     }
 
     set_state(0x810d, ITEM_NORMAL);

@@ -255,10 +255,11 @@ TEST_F(Menu, CheatChecksFollowTheMissionsFlags)
     EXPECT_TRUE(host->item_state(0x8703).checked);
     EXPECT_TRUE(host->item_state(0x8704).checked);
 
+    // Each flag turned over, each check with it: every one of the four is refreshed.
     m->cheats = { 0, 1, 0, 0 };
     host->event(0x40);
-    EXPECT_FALSE(host->item_state(0x8701).checked);
-    EXPECT_TRUE(host->item_state(0x8702).checked);
+    const bool flipped[] = { false, true, false, false };
+    for (int id = 0x8701; id <= 0x8704; ++id) EXPECT_EQ(host->item_state(id).checked, flipped[id - 0x8701]) << std::hex << id;
 }
 
 TEST_F(Menu, BombTrainerIsNotCheckedWhileAddon2379IsLoaded)
