@@ -455,7 +455,8 @@ int main(int argc, char** argv)
     }
     if (!written) printf("  none\n");
     printf("\nUnexpected host calls: %d\n", host.unexpected_calls());
+    printf("Menu rows naming another menu than their own: %d\n", host.misplaced_menu_rows());
     if (bits == 32) printf("Calls into the module that left the stack unbalanced: %d\n", host.stack_faults());
     printf("Calls into the module that changed the FPU's control words: %d\n", host.fpu_faults());
-    return host.unexpected_calls() || host.stack_faults() || host.fpu_faults() ? 2 : 0;
+    return host.unexpected_calls() || host.misplaced_menu_rows() || host.stack_faults() || host.fpu_faults() ? 2 : 0;
 }
