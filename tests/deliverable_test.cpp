@@ -221,7 +221,8 @@ TEST(StandinHost32, ReportsEveryCallThatLeavesTheStackUnbalanced)
     };
     for (const auto& c : cases) {
         vantor::Host host(exe_directory());
-        c.call(host);
+        const std::string error = standard_error_of([&] { c.call(host); });
+        EXPECT_NE(error.find("stand-in host: STACK UNBALANCED after "), std::string::npos) << c.what << ": " << error;
         EXPECT_GE(host.stack_faults(), 1) << c.what;
         bool journaled = false;
         for (const auto& call : host.journal()) journaled |= call.name.find("STACK UNBALANCED") == 0;

@@ -220,7 +220,9 @@ TEST(StandinHost, UnknownEntryIsRecordedLoudly)
 {
     vantor::Host host(exe_directory());
     auto entry = (intptr_t (*)(void))host.table(0x26)[200];
-    EXPECT_EQ(entry(), 0) << "an entry the host has no operation for answers nothing";
+    intptr_t answer = -1;
+    EXPECT_EQ(standard_error_of([&] { answer = entry(); }), "stand-in host: UNEXPECTED host module 0x26 entry 200\n");
+    EXPECT_EQ(answer, 0) << "an entry the host has no operation for answers nothing";
     EXPECT_EQ(host.unexpected_calls(), 1);
     EXPECT_EQ(host.journal().back().name, "UNEXPECTED host module 0x26 entry 200");
 }
@@ -277,6 +279,7 @@ __attribute__((noinline)) static void clear_the_stack_below()
 
 TEST(StandinHost, LeavesNoZeroBelowACallIntoTheModule)
 {
+    EXPECT_TRUE(vantor::dirty_stack_on_calls) << "every test's calls into the module go with the pattern";
     vantor::Host host(exe_directory());
     auto add = (void (*)(uint32_t, vantor::HookProc))host.table(0x04)[6];
     add(0x01, reads_its_frame);
@@ -336,12 +339,13 @@ TEST(StandinHost, ReportsEveryCallThatChangesTheFpuControlWords)
         vantor::Host host(exe_directory());
         auto add = (void (*)(uint32_t, vantor::HookProc))host.table(0x04)[6];
         add(0x01, c.hook);
-        host.tick();
+        const std::string error = standard_error_of([&] { host.tick(); });
         set_x87_control(x87);
         set_sse_control(sse);
         EXPECT_EQ(host.fpu_faults(), c.faults) << c.what;
         const bool said = !host.journal().empty() && host.journal().back().name.rfind("FPU STATE CHANGED by the hook", 0) == 0;
         EXPECT_EQ(said, c.faults == 1) << c.what;
+        EXPECT_EQ(error.rfind("stand-in host: FPU STATE CHANGED by the hook", 0) == 0, c.faults == 1) << c.what << ": " << error;
     }
 }
 
@@ -362,7 +366,8 @@ TEST(StandinHost, ReportsEveryFaultWhileTheModuleIsLoaded)
     fault();
     EXPECT_EQ(host.module_faults(), 0);
     ASSERT_TRUE(host.load(exe_directory() + "\\Kiv_Weather.dll"));
-    fault();
+    const std::string error = standard_error_of(fault);
+    EXPECT_EQ(error.rfind("stand-in host: FAULT 0xC0000005 at ", 0), 0u) << error;
     EXPECT_EQ(host.module_faults(), 1);
     EXPECT_EQ(host.journal().back().name.rfind("FAULT 0xC0000005 at ", 0), 0u) << host.journal().back().name;
     host.unload();

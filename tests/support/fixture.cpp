@@ -1,4 +1,6 @@
 #include "fixture.h"
+#include <io.h>
+#include <stdio.h>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -24,6 +26,25 @@ void write_file(const std::string& path, const std::string& text)
 {
     std::ofstream out(path, std::ios::binary);
     out << text;
+}
+
+std::string standard_error_of(const std::function<void()>& call)
+{
+    char folder[MAX_PATH], path[MAX_PATH];
+    if (!GetTempPathA(sizeof folder, folder) || !GetTempFileNameA(folder, "err", 0, path)) return "(no file to catch it)";
+    FILE* file = fopen(path, "w+b");
+    if (!file) return "(no file to catch it)";
+    fflush(stderr);
+    const int saved = _dup(2);
+    _dup2(_fileno(file), 2);
+    call();
+    fflush(stderr);
+    _dup2(saved, 2);
+    _close(saved);
+    fclose(file);
+    std::string said = read_file(path);
+    DeleteFileA(path);
+    return said;
 }
 
 void ModuleTest::SetUp()

@@ -2,6 +2,7 @@
 // lives), a fresh copy of the module in its MODULES folder, a new stand-in host and a clean journal.
 #pragma once
 #include <gtest/gtest.h>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string.h>
@@ -14,6 +15,8 @@
 std::string exe_directory();
 std::string read_file(const std::string& path);
 void write_file(const std::string& path, const std::string& text);
+// What a call writes on the process's standard error, where the stand-in host says its findings.
+std::string standard_error_of(const std::function<void()>& call);
 
 // Member functions of the module's exported classes, called from test code: thiscall in 32-bit code.
 #if defined(__i386__)
