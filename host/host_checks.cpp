@@ -180,7 +180,6 @@ LONG CALLBACK watch_module_faults(EXCEPTION_POINTERS* info)
     case EXCEPTION_STACK_OVERFLOW:
         if (Host* host = Host::current(); host && !Host::provoked_fault((uintptr_t)r->ExceptionAddress))
             host->module_fault((uint32_t)r->ExceptionCode, (uintptr_t)r->ExceptionAddress);
-        break;
     }
     return EXCEPTION_CONTINUE_SEARCH;
 }

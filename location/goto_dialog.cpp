@@ -347,7 +347,6 @@ static void __x_goto_command(HWND dialog, int id, int code)
         break;
     case IDC_GOTO_DELETE_ALL:
         __x_goto_delete_all(dialog);
-        break;
     }
 }
 
