@@ -323,8 +323,10 @@ def cpp_integer(line, masked, context):
         if masked[m.end():m.end() + 1] in (".", "e", "E"):
             continue
         before = masked[:m.start()]
-        if before.count("(") > before.count(")") and PARAMETER_ARRAY.search(before):
-            continue   # an array parameter's size: no part of its type (it is a pointer)
+        if before.count("(") >= before.count(")") and PARAMETER_ARRAY.search(before):
+            # An array parameter's size, no part of its type (it is a pointer): in an open parameter
+            # list, or on a line that goes on with one (no parenthesis of its own).
+            continue
         value = int(m.group(1), 0)
         steps = [1] if value == 0 else [1, -1]
         if re.match(r"\s*[A-Za-z_][\w\s*]*\[[^\]]*$", masked[:m.start()]) and "=" not in masked[:m.start()]:

@@ -192,8 +192,8 @@ FIXTURE = {
         """,
 }
 
-# Every fault tripling can take survives its test: a ledger that names them all, and an entry whose
-# line is in no file.
+# Every fault tripling can take survives its test: a ledger that names them all, an entry whose
+# line is in no file, and one of a fault the line does not take.
 LEDGER = """
     # Equivalent faults
 
@@ -203,6 +203,7 @@ LEDGER = """
     | lib/two.cpp | `` int tripled(int x) { return x * 3; } `` | `` int tripled(int x) { return x * 4; } `` | the fixture's own |
     | lib/two.cpp | `` int tripled(int x) { return x * 3; } `` | `` int tripled(int x) { return x * 2; } `` | the fixture's own |
     | lib/two.cpp | `` int quadrupled(int x) { return x * 4; } `` | `` int quadrupled(int x) { return x * 5; } `` | gone |
+    | lib/two.cpp | `` int tripled(int x) { return x * 3; } `` | `` int tripled(int x) { return x + 3; } `` | no fault of the line |
     """
 
 
@@ -357,6 +358,8 @@ class Fixture(unittest.TestCase):
         self.assertNotIn("Cases.tripled", self.ran())
         self.assertIn("stale ledger entry (docs/mutants.md line 8): lib/two.cpp: int quadrupled(int x) { return x * 4; } "
                       "-> int quadrupled(int x) { return x * 5; }: its line is no longer in the file", said)
+        self.assertIn("stale ledger entry (docs/mutants.md line 9): lib/two.cpp: int tripled(int x) { return x * 3; } "
+                      "-> int tripled(int x) { return x + 3; }: its line no longer takes that fault", said)
         self.assertIn("Equivalent, in the ledger: 1.", report)
         self.assert_restored()
 
@@ -474,6 +477,7 @@ class Operators(unittest.TestCase):
             return [after for found in mutants.faults_of_text("cpp", line).values() for _, after in found]
         self.assertEqual([a for a in afters("static int scan(const char* text, float numbers[4])") if "[3]" in a or "[5]" in a], [])
         self.assertEqual([a for a in afters("void fill(char* const rows[8], int n);") if "[7]" in a], [])
+        self.assertEqual([a for a in afters("                 int count, float numbers[4]);") if "[3]" in a or "[5]" in a], [])
         self.assertIn("    total = sum(values, numbers[2]);", afters("    total = sum(values, numbers[3]);"))
         self.assertIn("    char text[31];", afters("    char text[32];"))
 
@@ -488,11 +492,37 @@ class Operators(unittest.TestCase):
                 self.assertEqual(mutants.faults_of_text(language, line), {})
 
 
+class ProgramOutput(unittest.TestCase):
+    """The case a program's output began and did not end, which the runner names when the program
+    crashed or ran past its limit; none when every case it began ended (it stopped after them)."""
+    ROWS = [
+        ("a case begun, none ended", ["[ RUN      ] A.one"], "A.one"),
+        ("the second begun after the first ended", ["[ RUN      ] A.one", "[       OK ] A.one (3 ms)", "[ RUN      ] A.two"], "A.two"),
+        ("every case ended", ["[ RUN      ] A.one", "[       OK ] A.one (3 ms)"], None),
+        ("ended failing, with the summary after",
+         ["[ RUN      ] A.one", "[  FAILED  ] A.one (3 ms)", "[  FAILED  ] 1 test, listed below:", "[  FAILED  ] A.one"], None),
+        ("ended skipped", ["[ RUN      ] A.one", "[       OK ] A.one (1 ms)", "[ RUN      ] A.two", "[  SKIPPED ] A.two (0 ms)"], None),
+        ("another case's end is not its end", ["[ RUN      ] A.two", "[       OK ] A.one (3 ms)"], "A.two"),
+        ("the output before the start is not read", ["[ RUN      ] A.one", "(start)", "[       OK ] A.zero (1 ms)"], None),
+    ]
+
+    def test_each_output_names_its_unfinished_case(self):
+        with tempfile.TemporaryDirectory() as folder:
+            for what, lines, expected in self.ROWS:
+                with self.subTest(what):
+                    log = os.path.join(folder, "out.log")
+                    text = "\n".join(lines) + "\n"
+                    start = text.index("(start)") + len("(start)\n") if "(start)" in text else 0
+                    with open(log, "w") as f:
+                        f.write(text)
+                    self.assertEqual(mutants.unfinished_case(log, start), expected)
+
+
 def load_tests(loader, tests, pattern):
-    # The quick cases of the operators first: a fault in their code then fails in a second, before
-    # the fixture's project is built.
+    # The quick cases of the operators and of a program's output first: a fault in their code then
+    # fails in a second, before the fixture's project is built.
     suite = unittest.TestSuite()
-    for case in (Operators, Fixture):
+    for case in (Operators, ProgramOutput, Fixture):
         suite.addTests(loader.loadTestsFromTestCase(case))
     return suite
 
