@@ -1173,8 +1173,7 @@ class Runner:
                 tests = set(cov.executing_file(path))
                 how = "running the file's code"
                 if path.endswith((".h", ".hpp")):
-                    coverage_tree = tree + "-coverage" if tree in COVERED_TREES else tree
-                    for source in self.includers(coverage_tree, path):
+                    for source in self.includers(tree + "-coverage", path):
                         tests.update(cov.executing_file(source))
                     how = "running the code of the files that include it"
                 tests = sorted(tests)

@@ -4,8 +4,8 @@ two behaviours of which a test holds one and a line no test runs, a file whose t
 without a fault, a file whose test waits until the run is killed, one whose faults make a case
 hang in a program that has no time limit of its own, and a header whose constant a case holds through
 a file that includes it while another case runs the header's own code. The fixture is built by CMake
-and Ninja in a temporary folder, with its coverage twin (build/native-coverage, built for gcov), and
-its tests run through ctest, as the project's own do. Each test of the fixture notes its name in
+and Ninja in a temporary folder from its presets, with its coverage twin (build/native-coverage, built
+for gcov), and its tests run through ctest, as the project's own do. Each test of the fixture notes its name in
 ran-0.log when it runs in the tree itself (ran-1.log in the twin), so that a case sees which ran."""
 import importlib.util
 import os
@@ -17,6 +17,7 @@ import tempfile
 import textwrap
 import time
 import unittest
+from unittest import mock
 
 TOP = os.path.abspath(os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 RUNNER = os.path.join(TOP, "scripts", "mutants.py")
@@ -180,6 +181,13 @@ FIXTURE = {
         #include "scaled.h"
         int unscaled_of(int x) { return unscaled(x); }
         """,
+    "CMakePresets.json": """
+        {"version": 3,
+         "configurePresets": [
+          {"name": "native", "generator": "Ninja", "binaryDir": "${sourceDir}/build/native"},
+          {"name": "native-coverage", "generator": "Ninja", "binaryDir": "${sourceDir}/build/native-coverage",
+           "cacheVariables": {"CMAKE_BUILD_TYPE": "Debug", "CMAKE_CXX_FLAGS": "--coverage", "CMAKE_EXE_LINKER_FLAGS": "--coverage"}}]}
+        """,
     "table.json": """
         {"lib/two.cpp": [["native", "^Cases\\\\."]],
          "lib/halved.cpp": [["native", "^Cases\\\\."]],
@@ -216,11 +224,9 @@ class Fixture(unittest.TestCase):
             os.makedirs(os.path.dirname(path), exist_ok=True)
             with open(path, "w") as f:
                 f.write(textwrap.dedent(text).lstrip())
-        for tree, options in (("native", []), ("native-coverage", ["-DCMAKE_BUILD_TYPE=Debug", "-DCMAKE_CXX_FLAGS=--coverage",
-                                                                   "-DCMAKE_EXE_LINKER_FLAGS=--coverage"])):
-            folder = os.path.join(cls.top, "build", tree)
-            for command in (["cmake", "-S", cls.top, "-B", folder, "-G", "Ninja"] + options, ["cmake", "--build", folder]):
-                subprocess.run(command, check=True, capture_output=True)
+        for tree in ("native", "native-coverage"):
+            for command in (["cmake", "--preset", tree], ["cmake", "--build", os.path.join(cls.top, "build", tree)]):
+                subprocess.run(command, check=True, capture_output=True, cwd=cls.top)
 
     @classmethod
     def tearDownClass(cls):
@@ -266,6 +272,7 @@ class Fixture(unittest.TestCase):
 
     def test_each_fault_runs_the_tests_that_execute_its_line_and_a_line_none_executes_runs_nothing(self):
         said, report = self.run_mutants("lib/two.cpp")
+        self.assertIn("mutants: 3 faults in every line of lib/two.cpp (of 3 lines with a fault to plant), seed 7\n", said)
         self.assertRegex(said, r"\[1/3\] lib/two.cpp:1 \+/-: killed by Cases.doubled \(native, 1 of the 2 tests executing the line run\)")
         self.assertRegex(said, r"\[2/3\] lib/two.cpp:2 [^:]+: survived \(")
         self.assertRegex(said, r"\[3/3\] lib/two.cpp:3 [^:]+: survived \(no test of the native tree executes it\)")
@@ -329,6 +336,24 @@ class Fixture(unittest.TestCase):
         self.assertRegex(said, r"\[1/1\] lib/twice.h:1 [^:]+: killed by Cases.doubled \(native, \d of the 2 tests executing "
                                r"the line run\)")
 
+    def test_each_program_is_known_by_the_project_files_it_compiles_and_by_none_outside(self):
+        # Its objects also compile the system's headers, which are no file of the project's.
+        compiled = mutants.Runner(self.top, {}).compiled_by_target("native")
+        self.assertEqual(sorted(compiled), ["other", "two"])
+        for target, files in compiled.items():
+            for path in files:
+                self.assertFalse(os.path.isabs(path) or path.startswith(".."), f"{target}: {path}")
+        self.assertTrue({"main.cpp", "lib/two.cpp", "lib/scaled.h"} <= compiled["two"], compiled["two"])
+        self.assertTrue({"other.cpp", "lib/two.cpp"} <= compiled["other"], compiled["other"])
+        self.assertNotIn("main.cpp", compiled["other"])
+
+    def test_a_coverage_twin_never_configured_is_configured_from_its_preset_and_measured(self):
+        shutil.rmtree(os.path.join(self.top, "build/native-coverage"))
+        said, _ = self.run_mutants("lib/two.cpp")
+        self.assertNotIn("cannot be configured", said)
+        self.assertRegex(said, r"lib/two.cpp:1 [^:]+: killed by Cases.doubled \(native, 1 of the 2 tests executing the line run\)")
+        self.assertTrue(os.path.exists(os.path.join(self.top, "build/native-coverage/build.ninja")))
+
     def test_the_coverage_is_measured_again_when_the_sources_change(self):
         said, _ = self.run_mutants("lib/moody.cpp")
         said, _ = self.run_mutants("lib/moody.cpp")
@@ -342,6 +367,8 @@ class Fixture(unittest.TestCase):
         # The program that changed has its cases measured again, once each, and the tests that are no
         # program's cases (they may run any of its code); the other program's case keeps its map.
         self.assertIn("coverage of native: 1 tests as measured before (their sources are unchanged), 11 to measure", said)
+        # Every test passes in the twin: none is named as failing there.
+        self.assertRegex(said, r"coverage of native: 11 tests measured in \d+ s\n")
         measured = self.read("ran-1.log").split()
         self.assertEqual(measured.count("Cases.doubled"), 1, "each test ran once in the twin")
         self.assertNotIn("Other.doubled", measured)
@@ -420,6 +447,252 @@ class Fixture(unittest.TestCase):
         self.assertTrue(said.startswith("restored lib/slow.cpp, left planted by an interrupted run\n"), said)
         self.assert_restored()
         self.assertFalse(os.path.exists(os.path.join(self.top, "build/mutants/run.pid")), "the run leaves no lock")
+
+
+class WindowsSteps(unittest.TestCase):
+    """Which Windows tree a fault in a C++ line runs: the 64-bit tree's tests where it compiles the line,
+    the 32-bit tree's only for what the 64-bit tree does not compile (a file of its own, a line inside
+    `#if defined(__i386__)`), and neither for a line inside that block's #else. Both trees are built
+    from the restored sources before what they compile is read. (The trees' records and coverage are
+    stood in for: the 64-bit tree has no coverage map here, so its table's pattern is its step.)"""
+    TEXT = "int a = 1;\n#if defined(__i386__)\nint b = 2;\n#else\nint c = 3;\n#endif\n"
+    BOTH = [["windows-x86", "^x86$"], ["windows-x64", "^x64$"]]
+    ROWS = [
+        # (what, the table's steps for the file, the trees that compile it, line, the steps or the reason for none)
+        ("a line of a file both trees compile", BOTH, ("windows-x86", "windows-x64"), 1, [("windows-x64", "table", "^x64$")]),
+        ("a line of the 32-bit code", BOTH, ("windows-x86", "windows-x64"), 3, [("windows-x86", "table", "^x86$")]),
+        ("a line the 32-bit tree never compiles", BOTH, ("windows-x86", "windows-x64"), 5, [("windows-x64", "table", "^x64$")]),
+        ("a file only the 32-bit tree compiles", BOTH, ("windows-x86",), 1, [("windows-x86", "table", "^x86$")]),
+        ("a file only the 64-bit tree compiles", BOTH, ("windows-x64",), 1, [("windows-x64", "table", "^x64$")]),
+        ("a file neither tree compiles", BOTH, (), 1, "no test in the table covers it"),
+        ("a line of the 32-bit #else in a file only the 32-bit tree compiles", BOTH, ("windows-x86",), 5,
+         "no test in the table covers it"),
+        # The 64-bit tree is built for the 32-bit one's question even where the table names only the latter.
+        ("a file both compile, with a step of the 32-bit tree only", BOTH[:1], ("windows-x86", "windows-x64"), 1,
+         "no test in the table covers it"),
+    ]
+
+    def test_each_line_runs_the_tree_that_tells_its_fault(self):
+        for what, table, compiling, number, expected in self.ROWS:
+            with self.subTest(what):
+                runner = mutants.Runner(tempfile.gettempdir(), {"lib/": table})
+                built = []
+                runner.build_restored = lambda tree, log: built.append(tree)
+                runner.compiled_by = lambda tree: {"lib/a.cpp"} if tree in compiling else set()
+                runner.coverage_of = lambda tree, log: None
+                steps, why = runner.steps_for("lib/a.cpp", number, self.TEXT, os.devnull)
+                self.assertEqual((steps, why), (expected, None) if isinstance(expected, list) else ([], expected))
+                self.assertEqual(sorted(set(built)), ["windows-x64", "windows-x86"])
+
+
+class CoveredSteps(unittest.TestCase):
+    """Which tests a fault in a C++ line runs where the tree's coverage is measured: those that execute
+    the line, cheapest first; for a line of data those that run its file's code, and for a header's
+    those that run the code of the files including it (as the coverage twin compiles them); the table's
+    pattern where none does; nothing, and why, for a line no test executes or a file no tree compiles.
+    (The tree's records, coverage and costs are stood in for.)"""
+    ROWS = [
+        # (what, file, line, the steps or the reason for none)
+        ("a line two tests execute", "lib/a.cpp", 2, [("native", "executing the line", ["T.b", "T.a"])]),
+        ("a line of code no test executes", "lib/a.cpp", 3, "no test of the native tree executes it"),
+        ("a line of data of a file whose code two tests run", "lib/a.cpp", 1, [("native", "running the file's code", ["T.b", "T.a"])]),
+        ("a header's line, included by a file a test runs", "lib/a.h", 1,
+         [("native", "running the code of the files that include it", ["T.c"])]),
+        ("a header's line whose includers no test runs", "lib/c.h", 1, [("native", "table", "^n$")]),
+        ("a file no tree compiles", "lib/d.cpp", 1, "no test in the table covers it"),
+    ]
+
+    def test_each_line_runs_the_tests_that_reach_it(self):
+        coverage = mutants.Coverage("native", {}, {"lib/a.cpp": {2: ["T.a", "T.b"]}, "lib/b.cpp": {1: ["T.c"]}},
+                                    {"lib/a.cpp": {2, 3}, "lib/b.cpp": {1}})
+        for what, path, number, expected in self.ROWS:
+            with self.subTest(what):
+                runner = mutants.Runner(tempfile.gettempdir(), {"lib/": [["native", "^n$"], ["windows-x64", "^w$"]]})
+                runner.build_restored = lambda tree, log: None
+                runner.compiled_by = lambda tree: {"lib/a.cpp", "lib/b.cpp", "lib/a.h", "lib/c.h"} if tree == "native" else set()
+                runner.coverage_of = lambda tree, log: coverage if tree == "native" else None
+                runner.includers = lambda tree, header: ["lib/b.cpp"] if (tree, header) == ("native-coverage", "lib/a.h") else []
+                runner.cost = lambda tree, name: {"T.b": 1, "T.a": 2}.get(name, 0)
+                steps, why = runner.steps_for(path, number, "int a = 1;\nint b = f();\nint c = g();\n", os.devnull)
+                self.assertEqual((steps, why), (expected, None) if isinstance(expected, list) else ([], expected))
+
+    def test_a_cases_program_is_run_in_its_working_folder_or_else_in_the_trees(self):
+        runner = mutants.Runner(tempfile.gettempdir(), {})
+        listed = {
+            "A.one": {"command": ["/t/bin/a.exe", "--gtest_filter=A.one"],
+                      "properties": [{"name": "WORKING_DIRECTORY", "value": "/t/bin"}, {"name": "ENVIRONMENT", "value": "X=1"}]},
+            "B.one": {"command": ["/t/b", "--gtest_filter=B.one"]},
+            "whole": {"command": ["/t/b"]},
+        }
+        runner.listing = lambda tree: listed
+        self.assertEqual(runner.gtest_case("native", "A.one"), (("/t/bin/a.exe",), "A.one", "/t/bin", ("X=1",)))
+        self.assertEqual(runner.gtest_case("native", "B.one"), (("/t/b",), "B.one", runner.tree_folder("native"), ()))
+        self.assertIsNone(runner.gtest_case("native", "whole"))
+        self.assertIsNone(runner.gtest_case("native", "unknown"))
+
+
+class FaultOutcomes(unittest.TestCase):
+    """What one planted fault comes to, its steps given: a table's steps build their tree once, run in
+    order until one fails, and name the failing test or else the step; a measured step runs the tests
+    that killed the file's faults before first, the latest killer first; the fault is in the file
+    while its tests run and gone after. A kill is confirmed by the failing test alone, or by its step
+    again where no test was named. (The builds and the test runs are stood in for.)"""
+    def setUp(self):
+        self.top = tempfile.mkdtemp(prefix="kiv-faults-")
+        self.addCleanup(shutil.rmtree, self.top, ignore_errors=True)
+        os.makedirs(os.path.join(self.top, "lib"))
+        with open(os.path.join(self.top, "lib/a.cpp"), "w") as f:
+            f.write("int a = 1;\nint b = 2;\n")
+        self.runner = mutants.Runner(self.top, {}, out=open(os.devnull, "w"))
+        self.addCleanup(self.runner.out.close)
+        os.makedirs(self.runner.folder)
+        self.events = []
+
+    def planted(self):
+        with open(os.path.join(self.top, "lib/a.cpp")) as f:
+            return f.read().split("\n")[0]
+
+    def fault(self, steps, outcomes, builds=True):
+        """run_fault with these steps; outcomes: {pattern: (passed, failing test)}."""
+        self.runner.steps_for = lambda path, number, text, log: (steps, None)
+        self.runner.build = lambda tree, log, targets=None: self.events.append(("build", tree)) or builds
+        self.runner.run_pattern = lambda tree, pattern, log, single=None: (
+            self.events.append(("run", pattern, self.planted())) or outcomes[pattern])
+        result = self.runner.run_fault({"path": "lib/a.cpp", "line": 1, "after": "int a = 0;"}, os.devnull)
+        self.assertEqual(self.planted(), "int a = 1;", "restored")
+        return result
+
+    def test_a_tables_steps_build_their_tree_once_and_name_what_failed(self):
+        two = [("native", "table", "^x$"), ("native", "table", "^y$")]
+        ROWS = [
+            ("both steps pass", {"^x$": (True, None), "^y$": (True, None)}, True, ("survived", None), ["^x$", "^y$"]),
+            ("the second fails, naming its test", {"^x$": (True, None), "^y$": (False, "Y.one")}, True,
+             ("killed", ("native", "Y.one", "the table's step ^y$", "Y.one", "^y$")), ["^x$", "^y$"]),
+            ("the first fails, naming none", {"^x$": (False, None)}, True,
+             ("killed", ("native", "the native run of ^x$", "the table's step ^x$", None, "^x$")), ["^x$"]),
+            ("the tree does not build", {}, False, ("dropped", "does not compile (native)"), []),
+        ]
+        for what, outcomes, builds, expected, ran in ROWS:
+            with self.subTest(what):
+                self.events = []
+                self.assertEqual(self.fault(two, outcomes, builds), expected)
+                self.assertEqual(self.events, [("build", "native")] + [("run", p, "int a = 0;") for p in ran])
+
+    def test_the_tests_that_killed_a_files_faults_run_first_the_latest_first(self):
+        self.runner.wine = lambda tree, log: True
+        self.runner.build = lambda tree, log, targets=None: True
+        self.runner.steps_for = lambda path, number, text, log: ([("native", "executing the line", ["A", "B", "C"])], None)
+        orders = []
+
+        def run_tests(tree, ordered, log):
+            orders.append(list(ordered))
+            return failing.pop(0), 1
+        self.runner.run_tests = run_tests
+        failing = ["B", "C", None, "A"]
+        for _ in failing[:]:
+            self.runner.run_fault({"path": "lib/a.cpp", "line": 1, "after": "int a = 0;"}, os.devnull)
+        self.assertEqual(orders, [["A", "B", "C"], ["B", "A", "C"], ["C", "B", "A"], ["C", "B", "A"]])
+        self.assertEqual(self.runner.killers[("native", "lib/a.cpp")], ["A", "C", "B"])
+
+    def test_a_kill_is_confirmed_by_its_test_alone_or_by_its_step_again(self):
+        again = []
+        self.runner.rebuild_touched = lambda log: None
+        self.runner.run_pattern = lambda tree, pattern, log, single=None: again.append((pattern, single)) or (True, None)
+        results = [[{}, "killed", ("native", "Y.one", "the table's step ^y$", "Y.one", "^y$")],
+                   [{}, "killed", ("native", "the native run of ^x$", "the table's step ^x$", None, "^x$")]]
+        self.runner.confirm(results, os.devnull)
+        self.assertEqual(sorted(again, key=str), [("^x$", None), ("^y$", "Y.one")])
+        self.assertEqual([r[1] for r in results], ["killed", "killed"])
+
+
+class Report(unittest.TestCase):
+    """The report's counts and times: a fault in the ledger is counted as equivalent and takes no part
+    in the times per fault, as it ran nothing; each folder has its own row."""
+    def test_the_counts_and_times_leave_the_ledgers_faults_out_of_the_times(self):
+        def fault(path):
+            return {"path": path, "line": 1, "operator": "==/!=", "before": "a == b", "after": "a != b"}
+        results = [[fault("lib/a.cpp"), "killed", ("native", "A.one", "native, 1 of the 1 tests executing the line run",
+                                                   "A.one", None), 10.0],
+                   [fault("lib/b.cpp"), "survived", None, 20.0],
+                   [fault("lib/c.cpp"), "equivalent", "the reason", 0.0],
+                   [fault("tools/x.py"), "dropped", "does not compile (native)", 4.0]]
+        with tempfile.TemporaryDirectory() as top:
+            runner = mutants.Runner(top, {})
+            os.makedirs(runner.folder)
+            mutants.write_report(runner, "every line of lib/ tools/", 7, 5, results, 40.0, True)
+            with open(os.path.join(runner.folder, "report.md")) as f:
+                report = f.read()
+        self.assertIn("4 faults in every line of lib/ tools/, of 5 lines with a fault to plant; seed 7", report)
+        self.assertIn("Planted and built: 2. Killed: 1. Survived: 1 (of them with a flaky test: 0). Equivalent, in the "
+                      "ledger: 1. Did not compile, dropped: 1.", report)
+        self.assertIn("Time: 40 s; per fault 10 s (median), 11 s (mean).", report)
+        self.assertIn("| lib/ | 3 | 1 | 1 | 1 | 0 | 15 |", report)
+        self.assertIn("| tools/ | 1 | 0 | 0 | 0 | 1 | 4 |", report)
+
+
+class WineSessions(unittest.TestCase):
+    """Wine is started once per Windows tree for the whole run and never for the native tree; a start
+    that failed is tried again at the tree's next need; the run's end stops each session it started,
+    once. The project's wine-env.sh is stood in for by one that notes each start and stop."""
+    def setUp(self):
+        self.folder = tempfile.mkdtemp(prefix="kiv-wine-")
+        self.addCleanup(shutil.rmtree, self.folder, ignore_errors=True)
+        self.calls = os.path.join(self.folder, "calls.log")
+        self.failing = os.path.join(self.folder, "failing")
+        with open(os.path.join(self.folder, "wine-env.sh"), "w") as f:
+            f.write('kiv_wine_start() { echo "start $KIV_PRESET" >>"$WINE_CALLS"; test ! -e "$WINE_FAILING"; }\n'
+                    'kiv_wine_stop() { echo "stop $KIV_PRESET" >>"$WINE_CALLS"; }\n')
+        # A table's step runs through ctest-tree.sh, which starts and stops a session of its own.
+        with open(os.path.join(self.folder, "ctest-tree.sh"), "w") as f:
+            f.write('#!/bin/sh\necho "tests $1" >>"$WINE_CALLS"\n')
+        os.chmod(os.path.join(self.folder, "ctest-tree.sh"), 0o755)
+        for patch in (mock.patch.object(mutants, "SCRIPTS", self.folder),
+                      mock.patch.dict(os.environ, WINE_CALLS=self.calls, WINE_FAILING=self.failing)):
+            patch.start()
+            self.addCleanup(patch.stop)
+        self.runner = mutants.Runner(self.folder, {}, out=open(os.devnull, "w"))
+        self.addCleanup(self.runner.out.close)
+        self.log = os.path.join(self.folder, "run.log")
+
+    def said(self):
+        with open(self.calls) as f:
+            return f.read().split("\n")[:-1] if os.path.exists(self.calls) else []
+
+    def test_each_windows_tree_has_one_session_for_the_run_and_the_native_tree_none(self):
+        self.assertTrue(self.runner.wine("native", self.log))
+        open(self.failing, "w").close()
+        self.assertFalse(self.runner.wine("windows-x64", self.log))
+        os.remove(self.failing)
+        for tree in ("windows-x64", "windows-x64", "windows-x86", "native"):
+            self.assertTrue(self.runner.wine(tree, self.log), tree)
+        self.assertEqual(self.said(), ["start windows-x64", "start windows-x64", "start windows-x86"])
+        self.runner.stop_wine(self.log)
+        self.runner.stop_wine(self.log)
+        self.assertEqual(self.said()[3:], ["stop windows-x64", "stop windows-x86"])
+
+    def test_a_tables_step_runs_without_the_runs_session_which_starts_again_after(self):
+        self.assertTrue(self.runner.wine("windows-x64", self.log))
+        self.assertEqual(self.runner.run_pattern("windows-x64", "^A\\.", self.log), (True, None))
+        self.assertTrue(self.runner.wine("windows-x64", self.log))
+        self.assertEqual(self.said(), ["start windows-x64", "stop windows-x64", "tests windows-x64", "start windows-x64"])
+
+
+class Presets(unittest.TestCase):
+    """A tree has a preset when the project's CMakePresets.json names it; none without the file, or with
+    one that cannot be read."""
+    def test_a_tree_has_a_preset_only_when_one_is_named_so(self):
+        with tempfile.TemporaryDirectory() as top:
+            runner = mutants.Runner(top, {})
+            self.assertFalse(runner.has_preset("native-coverage"), "no presets file")
+            path = os.path.join(top, "CMakePresets.json")
+            with open(path, "w") as f:
+                f.write('{"version": 3, "configurePresets": [{"name": "native"}, {"name": "native-coverage"}]}')
+            for name, expected in (("native-coverage", True), ("native", True), ("windows-x64-coverage", False),
+                                   ("native-cov", False)):
+                self.assertEqual(runner.has_preset(name), expected, name)
+            with open(path, "w") as f:
+                f.write('{"version": 3, "configurePresets": [{"name": "native"')
+            self.assertFalse(runner.has_preset("native"), "a damaged file")
 
 
 class Operators(unittest.TestCase):
@@ -519,10 +792,10 @@ class ProgramOutput(unittest.TestCase):
 
 
 def load_tests(loader, tests, pattern):
-    # The quick cases of the operators and of a program's output first: a fault in their code then
+    # The quick cases (operators, a program's output, presets, the steps of a fault, Wine's sessions) first: a fault in their code then
     # fails in a second, before the fixture's project is built.
     suite = unittest.TestSuite()
-    for case in (Operators, ProgramOutput, Fixture):
+    for case in (Operators, ProgramOutput, Presets, WindowsSteps, CoveredSteps, FaultOutcomes, Report, WineSessions, Fixture):
         suite.addTests(loader.loadTestsFromTestCase(case))
     return suite
 
