@@ -9,8 +9,15 @@ void Host::unexpected(uint32_t module, unsigned entry)
     ++unexpected_;
     char buf[64];
     snprintf(buf, sizeof buf, "UNEXPECTED host module 0x%x entry %u", module, entry);
-    record(buf, { module, entry });
-    fprintf(stderr, "stand-in host: %s\n", buf);
+    say_finding(buf, { module, entry });
+}
+
+// A finding about the module: in the journal, and on stderr, where a person running the tests or the
+// demo sees it whatever the tests ask for.
+void Host::say_finding(const std::string& text, std::vector<uint64_t> args)
+{
+    record(text, std::move(args));
+    fprintf(stderr, "stand-in host: %s\n", text.c_str());
 }
 
 static void fpu_fault(const char* what, const void* proc, unsigned before_x87, unsigned after_x87, unsigned before_sse,
@@ -94,8 +101,10 @@ static void stack_fault(const char* what, const void* proc, int moved, int calle
     char text[256];
     snprintf(text, sizeof text, "STACK UNBALANCED after %s %s: the stack pointer is %+d bytes from where a %s procedure leaves it",
              what, host ? host->describe((uintptr_t)proc).c_str() : "?", moved, callee_pops ? "stdcall" : "cdecl");
-    fprintf(stderr, "stand-in host: %s\n", text);
-    if (!host) abort();
+    if (!host) {
+        fprintf(stderr, "stand-in host: %s\n", text);
+        abort();
+    }
     host->stack_fault(text);
 }
 
@@ -189,20 +198,19 @@ void Host::module_fault(uint32_t code, uintptr_t address)
     ++module_faults_;
     char text[128];
     snprintf(text, sizeof text, "FAULT 0x%08X at %s while the module is loaded", (unsigned)code, describe(address).c_str());
-    fprintf(stderr, "stand-in host: %s\n", text);
-    record(text, { code });
+    say_finding(text, { code });
 }
 
 void Host::stack_fault(const std::string& text)
 {
     ++stack_faults_;
-    record(text);
+    say_finding(text);
 }
 
 void Host::fpu_fault(const std::string& text)
 {
     ++fpu_faults_;
-    record(text);
+    say_finding(text);
 }
 
 // A call that left the FPU's control words otherwise than it found them. Loud, as a stack fault.
@@ -213,8 +221,10 @@ static void fpu_fault(const char* what, const void* proc, unsigned before_x87, u
     char text[256];
     snprintf(text, sizeof text, "FPU STATE CHANGED by %s %s: x87 control word %04X became %04X, SSE control %08X became %08X",
              what, host ? host->describe((uintptr_t)proc).c_str() : "?", before_x87, after_x87, before_sse, after_sse);
-    fprintf(stderr, "stand-in host: %s\n", text);
-    if (!host) abort();
+    if (!host) {
+        fprintf(stderr, "stand-in host: %s\n", text);
+        abort();
+    }
     host->fpu_fault(text);
 }
 

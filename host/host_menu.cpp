@@ -50,8 +50,7 @@ void Host::misplaced_menu_row(uint16_t owner, uint16_t item, uint16_t menu)
     ++misplaced_rows_;
     char buf[80];
     snprintf(buf, sizeof buf, "MISPLACED menu row 0x%x naming the menu 0x%x in the menu 0x%x", item, owner, menu);
-    record(buf, { owner, item, menu });
-    fprintf(stderr, "stand-in host: %s\n", buf);
+    say_finding(buf, { owner, item, menu });
 }
 
 static HMENU build_popup(Host& host, const Row* rows, uint16_t menu, int depth)

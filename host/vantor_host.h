@@ -246,6 +246,7 @@ public:
     HMENU menu_bar() const { return menu_bar_; }
     void install_menu(uint32_t place, const void* rows);   // host_install_menu
     void misplaced_menu_row(uint16_t owner, uint16_t item, uint16_t menu);
+    void say_finding(const std::string& text, std::vector<uint64_t> args = {});   // journal and stderr
     void set_item_state(uint32_t id, uint32_t state);      // host_set_menu_item_state
 
 private:
