@@ -128,11 +128,16 @@ static HWND focused(const ui::Window& d)
 }
 
 // Types into a field and leaves it. Returns the message of the box that refused it (answered), or ""
-// when it was accepted; a refused field must have the focus back with all its text selected.
+// when it was accepted; a refused field must have the focus back with all its text selected, and an
+// accepted one must leave it where the pilot sent it.
 static std::string enter_field(ui::Window& d, int id, const std::string& text, const char* caption)
 {
     d.type(id, text);
-    if (d.leave(id, caption)) return "";
+    if (d.leave(id, caption)) {
+        ui::settle(d.handle());
+        if (focused(d) == d.item(id)) throw ui::Failure("the focus came back to the accepted field");
+        return "";
+    }
     auto box = ui::wait_for(caption);
     std::string message = box.message();
     box.answer(IDOK);
