@@ -23,6 +23,14 @@ void Host::say_finding(const std::string& text, std::vector<uint64_t> args)
 static void fpu_fault(const char* what, const void* proc, unsigned before_x87, unsigned after_x87, unsigned before_sse,
                       unsigned after_sse);
 
+// A finding with no host to count it: a test calling the module's code by itself. Said on stderr, and
+// the program stops there, so that the fault cannot go unseen.
+[[noreturn]] static void stop_without_host(const char* text)
+{
+    fprintf(stderr, "stand-in host: %s\n", text);
+    abort();
+}
+
 // The FPU's control words as a call into the module found them (the x87's, and the SSE unit's control
 // bits): the module must leave them so, whatever they are.
 struct FpuWatch {
@@ -101,10 +109,7 @@ static void stack_fault(const char* what, const void* proc, int moved, int calle
     char text[256];
     snprintf(text, sizeof text, "STACK UNBALANCED after %s %s: the stack pointer is %+d bytes from where a %s procedure leaves it",
              what, host ? host->describe((uintptr_t)proc).c_str() : "?", moved, callee_pops ? "stdcall" : "cdecl");
-    if (!host) {
-        fprintf(stderr, "stand-in host: %s\n", text);
-        abort();
-    }
+    if (!host) stop_without_host(text);
     host->stack_fault(text);
 }
 
@@ -221,10 +226,7 @@ static void fpu_fault(const char* what, const void* proc, unsigned before_x87, u
     char text[256];
     snprintf(text, sizeof text, "FPU STATE CHANGED by %s %s: x87 control word %04X became %04X, SSE control %08X became %08X",
              what, host ? host->describe((uintptr_t)proc).c_str() : "?", before_x87, after_x87, before_sse, after_sse);
-    if (!host) {
-        fprintf(stderr, "stand-in host: %s\n", text);
-        abort();
-    }
+    if (!host) stop_without_host(text);
     host->fpu_fault(text);
 }
 

@@ -349,6 +349,22 @@ TEST(StandinHost, ReportsEveryCallThatChangesTheFpuControlWords)
     }
 }
 
+// A finding with no host to count it (a test calling the module's code by itself) is said on stderr,
+// and the program stops there with abort()'s exit code: the fault cannot go unseen.
+#if defined(__i386__)
+__attribute__((cdecl, noinline)) static INT_PTR cdecl_dialog_procedure(HWND, UINT, WPARAM, LPARAM) { return 0; }
+#endif
+
+TEST(StandinHostDeathTest, StopsTheProgramAtAFindingWithNoHostToCountIt)
+{
+    EXPECT_EXIT(vantor::call_module(changes_x87_precision, 1, 0), ::testing::ExitedWithCode(3),
+                "stand-in host: FPU STATE CHANGED by the hook");
+#if defined(__i386__)
+    EXPECT_EXIT(vantor::call_dialog_proc((DLGPROC)(void*)cdecl_dialog_procedure, NULL, WM_NULL, 0, 0),
+                ::testing::ExitedWithCode(3), "stand-in host: STACK UNBALANCED after the dialog procedure");
+#endif
+}
+
 // A fault while the module is loaded is counted even where something swallows it, as the system does
 // on the way back from a window procedure: here an access violation raised and then taken back by a
 // handler of the test's own. Before the load and after the unload nothing is watched.
