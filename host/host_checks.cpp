@@ -24,11 +24,12 @@ static void fpu_fault(const char* what, const void* proc, unsigned before_x87, u
                       unsigned after_sse);
 
 // A finding with no host to count it: a test calling the module's code by itself. Said on stderr, and
-// the program stops there, so that the fault cannot go unseen.
+// the program stops there with status 3, so that the fault cannot go unseen. (It exits rather than
+// aborts: a coverage build then writes down the lines the program ran.)
 [[noreturn]] static void stop_without_host(const char* text)
 {
     fprintf(stderr, "stand-in host: %s\n", text);
-    abort();
+    exit(3);
 }
 
 // The FPU's control words as a call into the module found them (the x87's, and the SSE unit's control
@@ -102,7 +103,14 @@ asm(".text\n"
     "    ret\n");
 
 // A call that left the stack unbalanced: the procedure was built with another calling convention
-// than the host calls it with. Loud: on stderr, in the journal, and counted for the tests.
+// than the host calls it with. Loud: on stderr, in the journal, and counted for the tests. (Only
+// 32-bit code has two conventions: the 64-bit host never finds one.)
+void Host::stack_fault(const std::string& text)
+{
+    ++stack_faults_;
+    say_finding(text);
+}
+
 static void stack_fault(const char* what, const void* proc, int moved, int callee_pops)
 {
     Host* host = Host::current();
@@ -204,12 +212,6 @@ void Host::module_fault(uint32_t code, uintptr_t address)
     char text[128];
     snprintf(text, sizeof text, "FAULT 0x%08X at %s while the module is loaded", (unsigned)code, describe(address).c_str());
     say_finding(text, { code });
-}
-
-void Host::stack_fault(const std::string& text)
-{
-    ++stack_faults_;
-    say_finding(text);
 }
 
 void Host::fpu_fault(const std::string& text)

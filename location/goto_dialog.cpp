@@ -326,11 +326,11 @@ static void __x_goto_command(HWND dialog, int id, int code)
     case IDCANCEL:
         __x_goto_cleanup(dialog);
         EndDialog(dialog, 0);
-        break;
+        break;   // Cancel, Escape or the close box: the dialog ends
     case IDC_GOTO_RECENT:
         if (code == CBN_SELCHANGE)
             __x_goto_cbn_selchange(dialog);
-        break;
+        break;   // the list's other notifications
     case IDC_GOTO_LAT:
     case IDC_GOTO_LON:
         if (code == EN_KILLFOCUS)

@@ -350,7 +350,7 @@ TEST(StandinHost, ReportsEveryCallThatChangesTheFpuControlWords)
 }
 
 // A finding with no host to count it (a test calling the module's code by itself) is said on stderr,
-// and the program stops there with abort()'s exit code: the fault cannot go unseen.
+// and the program stops there with status 3: the fault cannot go unseen.
 #if defined(__i386__)
 __attribute__((cdecl, noinline)) static INT_PTR cdecl_dialog_procedure(HWND, UINT, WPARAM, LPARAM) { return 0; }
 #endif

@@ -348,15 +348,24 @@ TEST_F(Goto, CurrentShowsTheAircraftInTheDisplayedUnitAndClearEmpties)
         EXPECT_EQ(aircraft().alt48, c.stored) << what;
     }
 
+    // With a recent position picked in the list, Current and Clear leave the list as it is.
+    const auto stored = places();
+    ASSERT_FALSE(stored.empty());
+    int listed = -1, left = -1;
     run([&](ui::Window& d) {
+        listed = d.count(IDC_GOTO_RECENT);
+        d.pick(IDC_GOTO_RECENT, 0);
         d.click("C&urrent");
         ui::until([&] { return !d.text(IDC_GOTO_LAT).empty(); }, "the current position");
         d.click("Cl&ear");
         ui::until([&] { return d.text(IDC_GOTO_LAT).empty(); }, "the fields to clear");
         for (int i = 0; i < 4; ++i)
             if (!d.text(IDC_GOTO_LAT + i).empty()) throw ui::Failure("Clear left text in a field");
+        left = d.count(IDC_GOTO_RECENT);
         d.escape();
     });
+    EXPECT_EQ(left, listed) << "a recent position left the list";
+    EXPECT_EQ(places(), stored) << "a recent position left the stored list";
 }
 
 static const char* const kStored =
