@@ -84,9 +84,21 @@ target_link_libraries(kiv_module_code PUBLIC
     ${CMAKE_BINARY_DIR}/libai_playr_imp.a ${CMAKE_BINARY_DIR}/libvntres_imp.a user32 version)
 
 # Test names are the cases' own names; a parameter's value is not printed into them.
-# Tests that show windows take the desktop for themselves: the test processes share one desktop, and a
-# window that one shows would take the activation, and with it the keyboard focus, from the dialog
-# another is driving. The others run beside them.
+# Tests that show windows take a desktop for themselves: a window that one shows would take the
+# activation, and with it the keyboard focus, from the dialog another is driving on the same desktop.
+# Each takes one of ctest's "desktops", the lanes, each a Wine session with a desktop of its own
+# (scripts/wine-env.sh); the others run beside them in the tree's own session. KIV_LANES of them, one
+# for each of a common machine's two cores by default.
+set(KIV_LANES 2 CACHE STRING "Wine sessions whose desktops tests that show windows take one at a time")
+set(KIV_DESKTOPS)
+foreach(lane RANGE 1 ${KIV_LANES})
+    math(EXPR id "${lane} - 1")
+    list(APPEND KIV_DESKTOPS "{\"id\": \"${id}\", \"slots\": 1}")
+endforeach()
+list(JOIN KIV_DESKTOPS ", " KIV_DESKTOPS)
+file(WRITE ${CMAKE_BINARY_DIR}/desktops.json
+     "{\"version\": {\"major\": 1, \"minor\": 0}, \"local\": [{\"desktops\": [${KIV_DESKTOPS}]}]}\n")
+set(CTEST_RESOURCE_SPEC_FILE ${CMAKE_BINARY_DIR}/desktops.json)
 include(GoogleTest)
 function(kiv_windows_test name shows_windows)
     add_executable(${name} ${ARGN} tests/support/host_version.rc tests/support/test_main.cpp)
@@ -94,7 +106,7 @@ function(kiv_windows_test name shows_windows)
     target_link_options(${name} PRIVATE ${STATIC_RUNTIME})
     set(lock)
     if(shows_windows)
-        set(lock RESOURCE_LOCK desktop)
+        set(lock RESOURCE_GROUPS desktops:1)
     endif()
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
         WORKING_DIRECTORY ${BIN} PROPERTIES TIMEOUT 240 ${lock})
@@ -128,19 +140,21 @@ function(kiv_windows_test name shows_windows)
     set_property(DIRECTORY PROPERTY TEST_INCLUDE_FILES ${includes} ${choice})
 endfunction()
 
-kiv_windows_test(frame_tests OFF tests/frame_test.cpp)
-kiv_windows_test(common_tests OFF tests/common_test.cpp)
-kiv_windows_test(menu_tests ON tests/menu_test.cpp)
-kiv_windows_test(event_tests OFF tests/events_test.cpp)
-kiv_windows_test(command_tests ON tests/commands_test.cpp)
+# The longest first: ctest starts its tests in this order until it knows their times from a run
+# before, and a long program started last would keep one lane busy after the other has ended.
 kiv_windows_test(goto_tests ON tests/goto_test.cpp)
 kiv_windows_test(flight_tests ON tests/flights_test.cpp)
 kiv_windows_test(cockpit_tests ON tests/cockpit_test.cpp)
-kiv_windows_test(options_tests ON tests/options_test.cpp)
-kiv_windows_test(about_tests ON tests/about_test.cpp)
 kiv_windows_test(hard_tests ON tests/hard_test.cpp)
-kiv_windows_test(text_control_tests ON tests/text_controls_test.cpp tests/support/controls_dialog.rc)
+kiv_windows_test(command_tests ON tests/commands_test.cpp)
 kiv_windows_test(host_state_tests ON tests/host_state_test.cpp tests/host_folder_test.cpp)
+kiv_windows_test(frame_tests OFF tests/frame_test.cpp)
+kiv_windows_test(menu_tests ON tests/menu_test.cpp)
+kiv_windows_test(about_tests ON tests/about_test.cpp)
+kiv_windows_test(options_tests ON tests/options_test.cpp)
+kiv_windows_test(event_tests OFF tests/events_test.cpp)
+kiv_windows_test(text_control_tests ON tests/text_controls_test.cpp tests/support/controls_dialog.rc)
+kiv_windows_test(common_tests OFF tests/common_test.cpp)
 target_link_libraries(common_tests PRIVATE kiv_module_code)
 target_link_libraries(goto_tests PRIVATE kiv_module_code)
 target_link_libraries(host_state_tests PRIVATE kiv_module_code)
@@ -167,12 +181,20 @@ add_test(NAME runner.a_program_wine_cannot_start_is_started_once_more_and_named
          COMMAND ${KIV_PYTHON} ${CMAKE_SOURCE_DIR}/tests/wine_start_test.py ${KIV_TREE_NAME} ${BIN})
 set_tests_properties(runner.a_program_wine_cannot_start_is_started_once_more_and_named PROPERTIES TIMEOUT 1200)
 
+# Tests that show windows run two at once, each in a lane of its own; the run is still red for a failing
+# or a hanging one, by name. The scripts are those of either tree: the 64-bit run holds them.
+if(NOT KIV_32BIT)
+    add_test(NAME runner.tests_in_lanes_run_at_once_and_a_failing_or_hanging_one_is_named
+             COMMAND ${KIV_PYTHON} ${CMAKE_SOURCE_DIR}/tests/lanes_test.py ${KIV_TREE_NAME} ${BIN})
+    set_tests_properties(runner.tests_in_lanes_run_at_once_and_a_failing_or_hanging_one_is_named PROPERTIES TIMEOUT 900)
+endif()
+
 # vantor.exe, the stand-in host as a program, runs its session in a host folder named with letters
 # beyond ASCII, blanks, brackets, ';' and '&'.
 add_test(NAME host.vantor_runs_a_pilots_session_in_a_folder_named_beyond_ascii
          COMMAND ${KIV_PYTHON} ${CMAKE_SOURCE_DIR}/tests/vantor_program_test.py ${KIV_TREE_NAME} ${BIN})
 set_tests_properties(host.vantor_runs_a_pilots_session_in_a_folder_named_beyond_ascii PROPERTIES
-    TIMEOUT 3600 RESOURCE_LOCK desktop)
+    TIMEOUT 3600 RESOURCE_GROUPS desktops:1)
 
 # Programs whose version resources decide whether the module agrees to load beside them.
 set(GATE_VERSIONS "7,50,0,0" "7,50,12,3" "7,49,0,0" "7,51,0,0" "8,50,0,0" "none")

@@ -35,11 +35,30 @@ export KIV_TIME_SCALE
 KIV_WINE_RUN_FILES=$(mktemp -d "${TMPDIR:-/tmp}/kiv-wine-run-files.XXXXXX")
 export KIV_WINE_RUN_FILES
 trap 'rm -rf "$KIV_WINE_RUN_FILES"' EXIT
+
+# A Windows tree's lanes (scripts/wine-env.sh): the tree's own session and one more for each further
+# "desktops" of the tree's resource file (cmake/windows-tests.cmake), each started here and stopped
+# at the end. Two tests run at a time, and in a Windows tree one more than its lanes: a test in each
+# lane and one that shows no window beside them.
+lanes=1
+jobs=2
+kiv_lanes() {
+  local lane
+  for ((lane = 1; lane < lanes; lane++)); do
+    (unset KIV_WINE_ROOT; export KIV_LANE=$lane; . "$top/scripts/wine-env.sh"; "$@") || return 1
+  done
+}
 if [ "$preset" != native ]; then
   export KIV_PRESET=$preset
+  KIV_LANE=0
   . "$top/scripts/wine-env.sh"
-  kiv_wine_session
-  trap 'kiv_wine_stop; rm -rf "$KIV_WINE_RUN_FILES"' EXIT
+  if [ -f "$tree/desktops.json" ]; then
+    lanes=$(grep -o '"id"' "$tree/desktops.json" | wc -l)
+  fi
+  jobs=$((lanes + 1))
+  trap 'kiv_lanes kiv_wine_stop; kiv_wine_stop; rm -rf "$KIV_WINE_RUN_FILES"' EXIT
+  kiv_wine_start || exit 1
+  kiv_lanes kiv_wine_start || exit 1
 fi
 
 # A run of whole programs: each program writes its cases' report into bin/whole-programs, merged into
@@ -85,7 +104,7 @@ set +e
     tailer=$!
   fi
   code=0
-  ctest --test-dir "$tree" --output-on-failure -j 2 --output-junit "$results" "$@" </dev/null 2>&1 || code=$?
+  ctest --test-dir "$tree" --output-on-failure -j "$jobs" --output-junit "$results" "$@" </dev/null 2>&1 || code=$?
   if [ -n "$tailer" ]; then
     sleep 1
     kill "$tailer" 2>/dev/null || true
@@ -100,6 +119,7 @@ if [ "$whole" = 1 ] && [ -f "$results" ]; then
 fi
 
 if [ "$in_memory" = 1 ]; then
+  kiv_lanes kiv_wine_stop
   kiv_wine_stop
   kept=$(mktemp -d)
   if [ -f "$results" ]; then

@@ -1,8 +1,26 @@
 # Sourced: sets up Wine for one build tree. KIV_PRESET names it (windows-x64, the default, or
 # windows-x86); KIV_WINE_ROOT, the folder that holds the prefix, defaults to that tree's folder.
+#
+# Lanes: the tree's tests that show windows each take one of ctest's "desktops" (a lane; see
+# cmake/windows-tests.cmake), so that several run at once without taking each other's activation and
+# focus. Lane 0 is the tree's own Wine session. Each other lane N (KIV_LANE) is a session of its own,
+# with its own wineserver and desktop, in build/<tree>/lane-N: a prefix made from the tree's own, whose
+# C: drive it shares and whose registry it copies. Unset, the lane is the one ctest gave the test
+# that runs now (the id of its "desktops" resource), or 0.
 kiv_top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 : "${KIV_PRESET:=windows-x64}"
-: "${KIV_WINE_ROOT:=$kiv_top/build/$KIV_PRESET}"
+if [ -z "${KIV_LANE:-}" ]; then
+  case "${CTEST_RESOURCE_GROUP_0_DESKTOPS:-}" in
+    id:[0-9]*,*) KIV_LANE=${CTEST_RESOURCE_GROUP_0_DESKTOPS#id:}; KIV_LANE=${KIV_LANE%%,*} ;;
+    *) KIV_LANE=0 ;;
+  esac
+fi
+kiv_tree_wine_root=$kiv_top/build/$KIV_PRESET
+if [ "$KIV_LANE" = 0 ]; then
+  : "${KIV_WINE_ROOT:=$kiv_tree_wine_root}"
+else
+  : "${KIV_WINE_ROOT:=$kiv_tree_wine_root/lane-$KIV_LANE}"
+fi
 export WINEPREFIX="$KIV_WINE_ROOT/wineprefix"
 export WINEDEBUG=-all
 export WINEARCH=win64
@@ -60,6 +78,10 @@ kiv_prefix_note() {
 # KIV_TIME_SCALE), which no boot takes, is stopped, and the prefix made again.
 kiv_wine_prefix() {
   local want="${KIV_WINE_DISPLAY:-null}" log="$KIV_WINE_ROOT/wineboot.log" missing attempt
+  if [ "$KIV_LANE" != 0 ]; then
+    kiv_lane_prefix
+    return
+  fi
   if [ -f "$WINEPREFIX/.kiv-ready" ] && [ "$(cat "$WINEPREFIX/.kiv-ready")" = "$want, no debugger" ]; then
     missing=$(kiv_prefix_missing)
     [ -n "$missing" ] || return 0
@@ -88,6 +110,33 @@ kiv_wine_prefix() {
   done
   echo "wine: the prefix of $KIV_PRESET could not be made whole twice; the run stops here" >&2
   return 1
+}
+
+# A lane's prefix, made from the tree's own once that is ready, and made again when that one has been
+# made since or the lane's was left half made (its ready mark is written last). It has the tree's
+# prefix's C: drive (the system's files, read by every lane), copies of its registry files, and the
+# drive letters a prefix has.
+kiv_lane_prefix() {
+  local tree="$kiv_tree_wine_root/wineprefix"
+  if [ ! -f "$tree/.kiv-ready" ]; then
+    echo "wine: lane $KIV_LANE of $KIV_PRESET is made from the tree's prefix, which is not made ($tree)" >&2
+    return 1
+  fi
+  if [ -f "$WINEPREFIX/.kiv-ready" ] && [ ! "$tree/.kiv-ready" -nt "$WINEPREFIX/.kiv-ready" ] \
+     && cmp -s "$tree/.kiv-ready" "$WINEPREFIX/.kiv-ready"; then
+    return 0
+  fi
+  if [ -d "$WINEPREFIX" ]; then
+    "$WINESERVER" -k >/dev/null 2>&1 || true
+    "$WINESERVER" -w >/dev/null 2>&1 || true
+  fi
+  rm -rf "$WINEPREFIX"
+  mkdir -p "$WINEPREFIX/dosdevices" || return 1
+  cp -p "$tree"/*.reg "$tree/.update-timestamp" "$WINEPREFIX/" || return 1
+  ln -s "$tree/drive_c" "$WINEPREFIX/drive_c"
+  ln -s ../drive_c "$WINEPREFIX/dosdevices/c:"
+  ln -s / "$WINEPREFIX/dosdevices/z:"
+  cp "$tree/.kiv-ready" "$WINEPREFIX/.kiv-ready.new" && mv "$WINEPREFIX/.kiv-ready.new" "$WINEPREFIX/.kiv-ready"
 }
 
 # The first boot of a new prefix and its settings; returns once every process it started has ended,

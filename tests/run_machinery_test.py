@@ -152,6 +152,65 @@ class Prefix(unittest.TestCase):
                          "1 32-bit system DLLs in syswow64 (twain_32.dll ...)")
 
 
+class Lanes(unittest.TestCase):
+    """A lane's prefix is made from the tree's once that is made, and made again when it was left half
+    made or the tree's has been made since; a whole one is kept. A copy of the run scripts in a
+    folder of its own stands for the project, its build/windows-x64 for the tree."""
+
+    def lane(self, tree_ready, lane_state):
+        """Makes lane 1 in a project whose tree's prefix is ready or not and whose lane is in
+        lane_state: None (never made), "half" (left without its ready mark), "older" (made before the
+        tree's prefix was made again) or "whole". Returns (status, error output, lane prefix)."""
+        top = tempfile.mkdtemp()
+        self.addCleanup(shutil.rmtree, top)
+        os.mkdir(os.path.join(top, "scripts"))
+        for name in ("wine-env.sh", "progress.sh"):
+            shutil.copy(os.path.join(SCRIPTS, name), os.path.join(top, "scripts", name))
+        tree = os.path.join(top, "build", "windows-x64", "wineprefix")
+        lane = os.path.join(top, "build", "windows-x64", "lane-1", "wineprefix")
+        os.makedirs(os.path.join(tree, "drive_c", "windows"))
+        for name, text in (("system.reg", "system"), ("user.reg", "user"), ("userdef.reg", "userdef"),
+                           (".update-timestamp", "1700000000")):
+            with open(os.path.join(tree, name), "w") as f:
+                f.write(text)
+        if tree_ready:
+            with open(os.path.join(tree, ".kiv-ready"), "w") as f:
+                f.write("null, no debugger\n")
+            os.utime(os.path.join(tree, ".kiv-ready"), (1_000_000, 1_000_000))
+        if lane_state:
+            os.makedirs(lane)
+            with open(os.path.join(lane, "left.txt"), "w") as f:
+                f.write("from before")
+            if lane_state != "half":
+                shutil.copy(os.path.join(tree, ".kiv-ready"), os.path.join(lane, ".kiv-ready"))
+                when = 500_000 if lane_state == "older" else 2_000_000
+                os.utime(os.path.join(lane, ".kiv-ready"), (when, when))
+        script = f'KIV_PRESET=windows-x64 KIV_LANE=1; . "{top}/scripts/wine-env.sh"; kiv_lane_prefix'
+        done = subprocess.run(["bash", "-c", script], capture_output=True, text=True, env=dict(os.environ, WINEDEBUG="-all"))
+        return done.returncode, done.stderr, lane, tree
+
+    def test_a_lane_is_made_again_unless_it_is_whole_and_newer_than_the_trees_prefix(self):
+        for state, made in ((None, True), ("half", True), ("older", True), ("whole", False)):
+            status, said, lane, tree = self.lane(True, state)
+            self.assertEqual(status, 0, f"{state}: {said}")
+            self.assertEqual(os.path.exists(os.path.join(lane, "left.txt")), not made, state)
+            self.assertTrue(os.path.isfile(os.path.join(lane, ".kiv-ready")), state)
+            if made:
+                for name in ("system.reg", "user.reg", "userdef.reg", ".update-timestamp"):
+                    with open(os.path.join(lane, name)) as f, open(os.path.join(tree, name)) as g:
+                        self.assertEqual(f.read(), g.read(), f"{state}: {name}")
+                    self.assertFalse(os.path.islink(os.path.join(lane, name)), f"{state}: {name} is the lane's own")
+                self.assertEqual(os.path.realpath(os.path.join(lane, "dosdevices", "c:")),
+                                 os.path.realpath(os.path.join(tree, "drive_c")), state)
+                self.assertEqual(os.readlink(os.path.join(lane, "dosdevices", "z:")), "/", state)
+
+    def test_a_lane_of_a_tree_whose_prefix_is_not_made_fails_saying_so(self):
+        status, said, lane, _ = self.lane(False, None)
+        self.assertNotEqual(status, 0)
+        self.assertIn("lane 1 of windows-x64 is made from the tree's prefix, which is not made", said)
+        self.assertFalse(os.path.exists(os.path.join(lane, ".kiv-ready")))
+
+
 def bash(script, *args, every="1", **popen):
     """scripts/progress.sh's functions in a bash with the run scripts' options."""
     env = dict(os.environ, KIV_PROGRESS_EVERY=every)
