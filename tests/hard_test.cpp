@@ -10,6 +10,8 @@
 #include <functional>
 #include <map>
 #include <random>
+#include <set>
+#include <string.h>
 
 namespace fs = std::filesystem;
 
@@ -243,6 +245,28 @@ static void session(vantor::Host& host, const monkey::Script& script)
     host.destroy_mission();
 }
 
+// Which of a session's allocations fail in turn: each of them, or (KIV_ALLOCATION_SWEEP=sites) the
+// first and the last made at each site of the module's code, a site's failure met once with nothing
+// yet allocated there and once with everything else it allocates in hand. The second form is the
+// quick one, for a run where a session is slow.
+static std::vector<int> allocations_to_fail(const std::vector<intercept::Site>& sites, bool each)
+{
+    std::vector<int> chosen;
+    std::map<intercept::Site, std::pair<int, int>> first_and_last;
+    for (int nth = 1; nth <= (int)sites.size(); ++nth) {
+        if (each) chosen.push_back(nth);
+        auto [at, fresh] = first_and_last.try_emplace(sites[nth - 1], nth, nth);
+        if (!fresh) at->second.second = nth;
+    }
+    if (each) return chosen;
+    for (const auto& [site, nths] : first_and_last) {
+        chosen.push_back(nths.first);
+        if (nths.second != nths.first) chosen.push_back(nths.second);
+    }
+    std::sort(chosen.begin(), chosen.end());
+    return chosen;
+}
+
 // Every allocation the module makes fails in turn during that session: no crash, no hang, no
 // unexpected call, nothing of the module left allocated; no stored position, flight or setting
 // lost; and where the failure stops what the pilot asked (going to a position), the pilot is told.
@@ -270,12 +294,21 @@ TEST_F(Hard, EveryAllocationFailsInTurnAndNothingIsLost)
     fresh("clean");
     session(*host, script);
     const int allocations = intercept::allocations();
+    const std::vector<intercept::Site> sites = intercept::allocation_sites();
     stop();
     ASSERT_GT(allocations, 0);
     ASSERT_EQ(intercept::live_blocks(), 0);
-    printf("the session makes %d allocations\n", allocations);
+    ASSERT_EQ((int)sites.size(), allocations);
+    // The sites are read from the stack by the test's allocator: the session's are told apart.
+    const int distinct = (int)std::set<intercept::Site>(sites.begin(), sites.end()).size();
+    ASSERT_GT(distinct, 1) << "the sites of the module's allocations are not told apart";
+    const char* sweep = getenv("KIV_ALLOCATION_SWEEP");
+    const bool each = !sweep || strcmp(sweep, "sites") != 0;
+    const std::vector<int> failing = allocations_to_fail(sites, each);
+    printf("the session makes %d allocations at %d sites; %d of them fail in turn (%s)\n", allocations, distinct,
+           (int)failing.size(), each ? "each" : "the first and the last of each site");
 
-    for (int nth = 1; nth <= allocations; ++nth) {
+    for (int nth : failing) {
         const std::string what = "allocation " + std::to_string(nth) + " of " + std::to_string(allocations) + " failing";
         fresh(std::to_string(nth));
         intercept::fail_allocation(nth - intercept::allocations());

@@ -87,9 +87,55 @@ static void WINAPI fake_OutputDebugStringA(LPCSTR text)
     g_lines.push_back(text ? text : "");
 }
 
+// The code of the module whose imports are patched: its executable sections, where the return
+// addresses that name an allocation's site point.
+static std::vector<std::pair<uintptr_t, uintptr_t>> g_code;
+static std::vector<Site> g_sites;
+
+static void find_code(HMODULE module)
+{
+    g_code.clear();
+    auto* base = reinterpret_cast<char*>(module);
+    auto* nt = reinterpret_cast<IMAGE_NT_HEADERS*>(base + reinterpret_cast<IMAGE_DOS_HEADER*>(base)->e_lfanew);
+    const IMAGE_SECTION_HEADER* section = IMAGE_FIRST_SECTION(nt);
+    for (WORD i = 0; i < nt->FileHeader.NumberOfSections; ++i, ++section)
+        if (section->Characteristics & IMAGE_SCN_MEM_EXECUTE)
+            g_code.emplace_back((uintptr_t)base + section->VirtualAddress,
+                                (uintptr_t)base + section->VirtualAddress + section->Misc.VirtualSize);
+}
+
+// A word of the stack that a call into the module's code left: an address in its code just after a
+// call instruction (a direct call, a call through memory or through a register).
+static bool return_address(uintptr_t word)
+{
+    for (const auto& [from, to] : g_code) {
+        if (word < from + 6 || word >= to) continue;
+        const auto* p = reinterpret_cast<const unsigned char*>(word);
+        return p[-5] == 0xE8 || (p[-6] == 0xFF && p[-5] == 0x15) || (p[-2] == 0xFF && (p[-1] & 0xF8) == 0xD0) ||
+               (p[-3] == 0xFF && (p[-2] & 0x38) == 0x10 && (p[-2] & 0xC0) == 0x40);
+    }
+    return false;
+}
+
+// Where an allocation was asked for: the first two return addresses into the module's code on the
+// stack above this call, those of the module's allocating function and of its caller, as offsets
+// in the module. (The stack is read only as far as it reaches.)
+static Site site_of_this_call()
+{
+    Site site{ 0, 0 };
+    auto* word = reinterpret_cast<const uintptr_t*>(__builtin_frame_address(0));
+    const auto* top = reinterpret_cast<const uintptr_t*>(reinterpret_cast<NT_TIB*>(NtCurrentTeb())->StackBase);
+    const uintptr_t base = g_code.empty() ? 0 : g_code.front().first;
+    int found = 0;
+    for (int n = 0; word < top && n < 256 && found < 2; ++word, ++n)
+        if (return_address(*word)) (found++ ? site.caller : site.allocator) = *word - base;
+    return site;
+}
+
 static LPVOID WINAPI fake_HeapAlloc(HANDLE heap, DWORD flags, SIZE_T bytes)
 {
     ++g_allocations;
+    g_sites.push_back(site_of_this_call());
     if (g_fail_at && g_allocations == g_fail_at) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return NULL;
@@ -296,6 +342,7 @@ void remove_sse2() { g_no_sse2 = true; }
 
 void install(HMODULE module)
 {
+    find_code(module);
     patch_import(module, "kernel32.dll", "GetModuleFileNameA", (void*)&fake_GetModuleFileNameA);
     patch_import(module, "kernel32.dll", "IsProcessorFeaturePresent", (void*)&fake_IsProcessorFeaturePresent);
     patch_import(module, "kernel32.dll", "GetLocalTime", (void*)&fake_GetLocalTime);
@@ -320,6 +367,7 @@ void reset()
     g_lines.clear();
     g_fail_at = 0;
     g_allocations = 0;
+    g_sites.clear();
     g_live.clear();
     g_display_set = false;
     g_modes.clear();
@@ -371,6 +419,7 @@ void set_clock(WORD year, WORD month, WORD day, WORD hour, WORD minute, WORD sec
 const std::vector<std::string>& debug_lines() { return g_lines; }
 void fail_allocation(int nth) { g_fail_at = nth ? g_allocations + nth : 0; }
 int allocations() { return g_allocations; }
+const std::vector<Site>& allocation_sites() { return g_sites; }
 int live_blocks() { return (int)g_live.size(); }
 
 } // namespace intercept

@@ -21,6 +21,14 @@ const std::vector<std::string>& debug_lines();        // every OutputDebugString
 void fail_allocation(int nth);                        // the nth HeapAlloc from now fails; 0: none fails
 int allocations();                                    // HeapAlloc calls since reset
 int live_blocks();                                    // blocks allocated and not yet freed since reset
+// Where each HeapAlloc since reset was asked for, in order: the return addresses, as offsets in the
+// module's code, into the module's allocating function and into its caller. Equal sites are the
+// same line of the module's code asking again.
+struct Site {
+    uintptr_t allocator, caller;
+    bool operator<(const Site& o) const { return allocator != o.allocator ? allocator < o.allocator : caller < o.caller; }
+};
+const std::vector<Site>& allocation_sites();
 
 // Display modes: once set, EnumDisplaySettingsA answers from these and ChangeDisplaySettingsA is
 // recorded and answered with `change_result` (and `test_result` for the test flag) without touching
