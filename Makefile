@@ -8,8 +8,7 @@ demo:
 	@scripts/demo.sh
 test:
 	@scripts/setup.sh
-	@scripts/build.sh
-	@scripts/test.sh
+	@scripts/test.sh --build
 bench:
 	@scripts/setup.sh
 	@scripts/build.sh

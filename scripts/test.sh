@@ -1,15 +1,23 @@
 #!/usr/bin/env bash
 # Runs every test: the Windows tests under Wine against the 32-bit deliverable and against the 64-bit
-# build of the same sources, then the native sanitizer tests and fuzz runs. Arguments go to ctest
-# (`scripts/test.sh -R Goto`). Assumes scripts/build.sh has run.
+# build of the same sources, then the native sanitizer tests and fuzz runs. Other arguments go to
+# ctest (`scripts/test.sh -R Goto`). Assumes scripts/build.sh has run, or builds each tree itself
+# just before its run with --build as the first argument (`make test`).
 #
 # The 32-bit run goes into the emulated machine (scripts/emulated-machine.sh) where this machine
 # cannot run 32-bit x86 code, or where KIV_32BIT=emulated asks for it (scripts/32bit-machine.sh).
 # There each test program runs its cases in one process, as a Windows process starts slowly there:
-# ctest's arguments then select programs (`-R goto_tests`), and GTEST_FILTER selects cases.
+# ctest's arguments then select programs (`-R goto_tests`), and GTEST_FILTER selects cases. That run
+# is the longest: it starts as soon as the 32-bit tree is built, and the other two trees are built
+# and run beside it, at a lower priority, their lines and its own (marked "32-bit |") as they come.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 
+build=0
+if [ "${1:-}" = --build ]; then
+  build=1
+  shift
+fi
 read -r where32 why32 < <("$top/scripts/32bit-machine.sh")
 if [ "$where32" = native ]; then
   title32="32-bit run (natively: $why32)"
@@ -18,22 +26,50 @@ else
 fi
 
 status=0
+if [ "$build" = 1 ]; then
+  "$top/scripts/build.sh" windows-x86
+fi
 echo "== 32-bit run: the deliverable Kiv_Weather.dll in the 32-bit stand-in host (Wine's WoW64 mode)"
 echo "32-bit x86 code: $why32; the 32-bit run goes $([ "$where32" = native ] && echo "on this machine" || echo "into the emulated machine")"
 rm -f "$top/build/windows-x86/results.xml"
+beside=""
 if [ "$where32" = native ]; then
   "$top/scripts/ctest-tree.sh" windows-x86 "$@" || status=1
 else
-  start=$(date +%s)
-  KIV_WHOLE_PROGRAMS=1 KIV_GUEST_ENV="GTEST_FILTER" "$top/scripts/emulated-machine.sh" \
-    "$top/scripts/ctest-tree.sh" windows-x86 "$@" || status=1
-  echo "32-bit run in the emulated machine: $(($(date +%s) - start)) s, its start and Wine's included"
+  # A session of the module takes seconds there: the allocation sweep fails the first and the last
+  # allocation of each site of the module's code; `make soak` fails each in turn.
+  status32="$top/build/windows-x86/run.status"
+  rm -f "$status32"
+  (
+    start=$(date +%s)
+    code=0
+    KIV_ALLOCATION_SWEEP=${KIV_ALLOCATION_SWEEP:-sites} \
+    KIV_WHOLE_PROGRAMS=1 KIV_GUEST_ENV="GTEST_FILTER" "$top/scripts/emulated-machine.sh" \
+      "$top/scripts/ctest-tree.sh" windows-x86 "$@" || code=1
+    echo "32-bit run in the emulated machine: $(($(date +%s) - start)) s, its start and Wine's included"
+    echo "$code" >"$status32"
+  ) 2>&1 | sed -u 's/^/32-bit | /' &
+  beside=$!
 fi
 
-echo "== 64-bit run: the same sources as a 64-bit module in the 64-bit stand-in host"
-"$top/scripts/ctest-tree.sh" windows-x64 "$@" || status=1
-echo "== Native tests under AddressSanitizer and UndefinedBehaviorSanitizer, and fuzz runs"
-"$top/scripts/ctest-tree.sh" native "$@" || status=1
+# Beside the emulated machine, these take what it leaves of the processors.
+later=""
+[ -z "$beside" ] || later="nice -n 10"
+if [ "$build" = 1 ]; then
+  $later "$top/scripts/build.sh" windows-x64 native || status=1
+fi
+if [ "$status" = 0 ] || [ "$build" = 0 ]; then
+  echo "== 64-bit run: the same sources as a 64-bit module in the 64-bit stand-in host"
+  $later "$top/scripts/ctest-tree.sh" windows-x64 "$@" || status=1
+  echo "== Native tests under AddressSanitizer and UndefinedBehaviorSanitizer, and fuzz runs"
+  $later "$top/scripts/ctest-tree.sh" native "$@" || status=1
+fi
+
+if [ -n "$beside" ]; then
+  echo "== waiting for the 32-bit run in the emulated machine"
+  wait "$beside" || true
+  [ "$(cat "$status32" 2>/dev/null)" = 0 ] || status=1
+fi
 
 echo "== Counts"
 python3 "$top/scripts/test-summary.py" \
