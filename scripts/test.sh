@@ -9,7 +9,10 @@
 # There each test program runs its cases in one process, as a Windows process starts slowly there:
 # ctest's arguments then select programs (`-R goto_tests`), and GTEST_FILTER selects cases. That run
 # is the longest: it starts as soon as the 32-bit tree is built, and the other two trees are built
-# and run beside it, at a lower priority, their lines and its own (marked "32-bit |") as they come.
+# beside it in the time it leaves the processors idle, their lines and its own (marked "32-bit |") as
+# they come. Their runs come after it: their waits are measured in wall time, and beside the
+# emulated machine, which takes both processors for minutes at a time, they would be starved past
+# their limits.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 
@@ -52,23 +55,36 @@ else
   beside=$!
 fi
 
-# Beside the emulated machine, these take what it leaves of the processors.
-later=""
-[ -z "$beside" ] || later="nice -n 10"
-if [ "$build" = 1 ]; then
-  $later "$top/scripts/build.sh" windows-x64 native || status=1
+# Beside the emulated machine the builds take only the time it leaves idle: at the idle scheduling
+# class, which gives way at once whenever the emulated machine's threads wake (a nice value alone lets
+# the build hold a processor through each of their many wake-ups, and the emulated machine then runs
+# at half its speed).
+idle=""
+if [ -n "$beside" ]; then
+  if chrt --idle 0 true 2>/dev/null; then
+    idle="chrt --idle 0"
+  else
+    idle="nice -n 19"
+  fi
 fi
-if [ "$status" = 0 ] || [ "$build" = 0 ]; then
-  echo "== 64-bit run: the same sources as a 64-bit module in the 64-bit stand-in host"
-  $later "$top/scripts/ctest-tree.sh" windows-x64 "$@" || status=1
-  echo "== Native tests under AddressSanitizer and UndefinedBehaviorSanitizer, and fuzz runs"
-  $later "$top/scripts/ctest-tree.sh" native "$@" || status=1
+built=1
+if [ "$build" = 1 ]; then
+  $idle "$top/scripts/build.sh" windows-x64 native || built=0
 fi
 
 if [ -n "$beside" ]; then
   echo "== waiting for the 32-bit run in the emulated machine"
   wait "$beside" || true
   [ "$(cat "$status32" 2>/dev/null)" = 0 ] || status=1
+fi
+
+if [ "$built" = 1 ]; then
+  echo "== 64-bit run: the same sources as a 64-bit module in the 64-bit stand-in host"
+  "$top/scripts/ctest-tree.sh" windows-x64 "$@" || status=1
+  echo "== Native tests under AddressSanitizer and UndefinedBehaviorSanitizer, and fuzz runs"
+  "$top/scripts/ctest-tree.sh" native "$@" || status=1
+else
+  status=1
 fi
 
 echo "== Counts"

@@ -211,6 +211,74 @@ class Lanes(unittest.TestCase):
         self.assertFalse(os.path.exists(os.path.join(lane, ".kiv-ready")))
 
 
+class Schedule(unittest.TestCase):
+    """make test where the 32-bit run goes into the emulated machine: the 32-bit tree is built first and
+    its run started; the other two trees are built beside it at the idle scheduling class; their runs
+    come only once it has ended, as their waits measured in wall time would be starved beside it; a
+    red 32-bit run leaves the others to run and turns the whole red, a failed build stops its runs.
+    The scripts test.sh calls are stand-ins that write what they do into a log."""
+
+    STANDINS = {
+        "build.sh": """\
+            echo "build $* begins $(chrt -p $$ | sed -n 's/.*policy: //p')" >>"$LOG"
+            [ "$*" != "${FAIL_BUILD:-}" ] || exit 1
+            echo "build $* ends" >>"$LOG"
+            """,
+        # The emulated machine's run ends after the builds beside it, and not before a run of another
+        # tree that came too early has shown in the log.
+        "emulated-machine.sh": """\
+            echo "emulated begins" >>"$LOG"
+            for _ in $(seq 600); do grep -q "^build windows-x64 native" "$LOG" && break; sleep 0.1; done
+            for _ in $(seq 30); do grep -q "^ctest windows-x64" "$LOG" && break; sleep 0.1; done
+            "$@"; code=$?
+            echo "emulated ends" >>"$LOG"
+            exit $code
+            """,
+        "ctest-tree.sh": """\
+            echo "ctest $1" >>"$LOG"
+            [ "$1" != "${FAIL_RUN:-}" ]
+            """,
+        "32bit-machine.sh": """\
+            echo "emulated this machine's CPU cannot run 32-bit x86 code"
+            """,
+        "test-summary.py": "",
+    }
+
+    def run_make_test(self, **env):
+        top = tempfile.mkdtemp()
+        self.addCleanup(shutil.rmtree, top)
+        os.makedirs(os.path.join(top, "scripts"))
+        os.makedirs(os.path.join(top, "build", "windows-x86"))
+        shutil.copy(os.path.join(SCRIPTS, "test.sh"), os.path.join(top, "scripts"))
+        for name, body in self.STANDINS.items():
+            path = os.path.join(top, "scripts", name)
+            with open(path, "w") as f:
+                f.write("#!/bin/bash\n" + textwrap.dedent(body))
+            os.chmod(path, 0o755)
+        log = os.path.join(top, "log")
+        done = subprocess.run([os.path.join(top, "scripts", "test.sh"), "--build"], capture_output=True, text=True,
+                              timeout=300, env=dict(os.environ, LOG=log, **env))
+        with open(log) as f:
+            return done.returncode, f.read().splitlines(), done.stdout + done.stderr
+
+    def test_the_other_trees_build_beside_the_emulated_run_and_run_after_it(self):
+        status, log, said = self.run_make_test()
+        self.assertEqual(status, 0, said)
+        self.assertEqual(log, ["build windows-x86 begins SCHED_OTHER", "build windows-x86 ends",
+                               "emulated begins", "build windows-x64 native begins SCHED_IDLE",
+                               "build windows-x64 native ends", "ctest windows-x86", "emulated ends",
+                               "ctest windows-x64", "ctest native"], said)
+
+    def test_a_red_32bit_run_or_build_turns_the_whole_red_and_stops_only_what_needs_it(self):
+        for env, runs in (({"FAIL_RUN": "windows-x86"}, ["ctest windows-x86", "ctest windows-x64", "ctest native"]),
+                          ({"FAIL_RUN": "windows-x64"}, ["ctest windows-x86", "ctest windows-x64", "ctest native"]),
+                          ({"FAIL_BUILD": "windows-x64 native"}, ["ctest windows-x86"])):
+            status, log, said = self.run_make_test(**env)
+            self.assertEqual(status, 1, f"{env}: {said}")
+            self.assertEqual([line for line in log if line.startswith("ctest")], runs, f"{env}: {said}")
+            self.assertEqual(log[-1] if "FAIL_BUILD" in env else log[-3], "emulated ends", f"{env}: {log}")
+
+
 def bash(script, *args, every="1", **popen):
     """scripts/progress.sh's functions in a bash with the run scripts' options."""
     env = dict(os.environ, KIV_PROGRESS_EVERY=every)
