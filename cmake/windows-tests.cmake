@@ -62,6 +62,7 @@ set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
 set(gtest_disable_pthreads ON CACHE BOOL "" FORCE)
 add_subdirectory(${GOOGLETEST_SOURCE} googletest EXCLUDE_FROM_ALL)
+target_compile_options(gtest PRIVATE -O1)
 
 # Test support: the fixture with a freshly loaded module, interception of the module's imports.
 add_library(kiv_testing STATIC tests/support/fixture.cpp tests/support/intercept.cpp tests/support/ui.cpp
@@ -100,9 +101,22 @@ file(WRITE ${CMAKE_BINARY_DIR}/desktops.json
      "{\"version\": {\"major\": 1, \"minor\": 0}, \"local\": [{\"desktops\": [${KIV_DESKTOPS}]}]}\n")
 set(CTEST_RESOURCE_SPEC_FILE ${CMAKE_BINARY_DIR}/desktops.json)
 include(GoogleTest)
+# Every test program's main(), compiled once for all of them.
+add_library(kiv_test_main OBJECT tests/support/test_main.cpp)
+target_link_libraries(kiv_test_main PRIVATE kiv_testing)
 function(kiv_windows_test name shows_windows)
-    add_executable(${name} ${ARGN} tests/support/host_version.rc tests/support/test_main.cpp)
-    target_link_libraries(${name} PRIVATE kiv_testing)
+    add_executable(${name} ${ARGN} tests/support/host_version.rc)
+    # A test program's own cases are built for a quick build rather than for speed: they drive dialogs
+    # and wait on them. The deliverable's cases, which read its stack frames, keep the tree's flags,
+    # as do the module, the stand-in host and the test support.
+    if(NOT name STREQUAL deliverable_tests)
+        foreach(source ${ARGN})
+            if(source MATCHES "\\.cpp$")
+                set_property(SOURCE ${source} APPEND PROPERTY COMPILE_OPTIONS -O1)
+            endif()
+        endforeach()
+    endif()
+    target_link_libraries(${name} PRIVATE kiv_test_main kiv_testing)
     target_link_options(${name} PRIVATE ${STATIC_RUNTIME})
     set(lock)
     if(shows_windows)
@@ -161,8 +175,8 @@ target_link_libraries(host_state_tests PRIVATE kiv_module_code)
 
 # The time limit of each case of a program that runs its cases in one process: a case that never ends
 # ends its program, which names it.
-add_executable(hanging_case tests/support/hanging_case.cpp tests/support/test_main.cpp)
-target_link_libraries(hanging_case PRIVATE kiv_testing)
+add_executable(hanging_case tests/support/hanging_case.cpp)
+target_link_libraries(hanging_case PRIVATE kiv_test_main kiv_testing)
 target_link_options(hanging_case PRIVATE ${STATIC_RUNTIME})
 add_test(NAME runner.a_case_past_its_time_limit_ends_its_program COMMAND hanging_case)
 set_tests_properties(runner.a_case_past_its_time_limit_ends_its_program PROPERTIES
