@@ -8,9 +8,9 @@
 # cannot run 32-bit x86 code, or where KIV_32BIT=emulated asks for it (scripts/32bit-machine.sh).
 # There each test program runs its cases in one process, as a Windows process starts slowly there:
 # ctest's arguments then select programs (`-R goto_tests`), and GTEST_FILTER selects cases. That run
-# is the longest: it starts as soon as the 32-bit tree is built, and the other two trees are built
-# beside it in the time it leaves the processors idle, their lines and its own (marked "32-bit |") as
-# they come. Their runs come after it: their waits are measured in wall time, and beside the
+# is the longest: it starts at once, its Wine prefix made while the 32-bit tree is built, and the
+# other two trees are built beside it in the time it leaves the processors idle, their lines and its
+# own (marked "32-bit |") as they come. Their runs come after it: their waits are measured in wall time, and beside the
 # emulated machine, which takes both processors for minutes at a time, they would be starved past
 # their limits.
 set -euo pipefail
@@ -29,30 +29,45 @@ else
 fi
 
 status=0
-if [ "$build" = 1 ]; then
-  "$top/scripts/build.sh" windows-x86
-fi
 echo "== 32-bit run: the deliverable Kiv_Weather.dll in the 32-bit stand-in host (Wine's WoW64 mode)"
 echo "32-bit x86 code: $why32; the 32-bit run goes $([ "$where32" = native ] && echo "on this machine" || echo "into the emulated machine")"
+mkdir -p "$top/build/windows-x86"
 rm -f "$top/build/windows-x86/results.xml"
 beside=""
 if [ "$where32" = native ]; then
+  [ "$build" = 0 ] || "$top/scripts/build.sh" windows-x86
   "$top/scripts/ctest-tree.sh" windows-x86 "$@" || status=1
 else
-  # A session of the module takes seconds there: the allocation sweep fails the first and the last
-  # allocation of each site of the module's code; `make soak` fails each in turn.
+  # The emulated machine starts at once and makes the 32-bit tree's Wine prefix while that tree is
+  # built here; its run waits for the build's status (scripts/ctest-tree.sh, KIV_BUILD_STATUS). The
+  # prefix's 64-bit half is made here first, in seconds, where the emulated machine would take
+  # minutes over it (scripts/wine-env.sh). A session of the module takes seconds there: the
+  # allocation sweep fails the first and the last allocation of each site of the module's code; `make
+  # soak` fails each in turn.
   status32="$top/build/windows-x86/run.status"
-  rm -f "$status32"
+  built32="$top/build/windows-x86/build.status"
+  rm -f "$status32" "$built32"
+  [ "$build" = 1 ] || echo 0 >"$built32"
   (
+    (export KIV_PRESET=windows-x86 KIV_LANE=0; . "$top/scripts/wine-env.sh" && kiv_wine_prefix_64bit_half) || true
     start=$(date +%s)
     code=0
-    KIV_ALLOCATION_SWEEP=${KIV_ALLOCATION_SWEEP:-sites} \
+    KIV_BUILD_STATUS="$built32" KIV_ALLOCATION_SWEEP=${KIV_ALLOCATION_SWEEP:-sites} \
     KIV_WHOLE_PROGRAMS=1 KIV_GUEST_ENV="GTEST_FILTER" "$top/scripts/emulated-machine.sh" \
       "$top/scripts/ctest-tree.sh" windows-x86 "$@" || code=1
     echo "32-bit run in the emulated machine: $(($(date +%s) - start)) s, its start and Wine's included"
     echo "$code" >"$status32"
   ) 2>&1 | sed -u 's/^/32-bit | /' &
   beside=$!
+  if [ "$build" = 1 ]; then
+    if "$top/scripts/build.sh" windows-x86; then
+      echo 0 >"$built32"
+    else
+      echo 1 >"$built32"
+      wait "$beside" || true
+      exit 1
+    fi
+  fi
 fi
 
 # Beside the emulated machine the builds take only the time it leaves idle: at the idle scheduling

@@ -152,6 +152,93 @@ class Prefix(unittest.TestCase):
                          "1 32-bit system DLLs in syswow64 (twain_32.dll ...)")
 
 
+class PrefixHalves(unittest.TestCase):
+    """Where this machine cannot run 32-bit code, the 32-bit tree's prefix has its 64-bit half made here
+    and only its 32-bit half in the emulated machine, with the settings after it (it sets the 32-bit
+    debugger); a half cut short, or a prefix still not whole after its 32-bit half, is made whole
+    anew. Wine is a stand-in that writes what it is asked into a log and makes the files it would."""
+
+    WINE = """\
+        #!/bin/bash
+        echo "$*" >>"$LOG"
+        windows="$WINEPREFIX/drive_c/windows"
+        case "$1 ${3:-}" in
+          "wineboot "*)
+            mkdir -p "$windows/system32" "$windows/syswow64"
+            [ "$BOOT" = none ] || touch "$windows/system32/kernel32.dll" "$windows/system32/user32.dll"
+            [ "$BOOT" != whole ] || touch "$windows/syswow64/kernel32.dll" "$windows/syswow64/user32.dll" ;;
+          *"rundll32.exe Wow64Install")
+            mkdir -p "$windows/syswow64"
+            touch "$windows/syswow64/kernel32.dll"
+            [ "$HALF" = short ] || touch "$windows/syswow64/user32.dll" ;;
+        esac
+        """
+
+    def make(self, function, state=None, **env):
+        """Runs function of wine-env.sh on the 32-bit tree's prefix in state: None (none), "half" (its
+        64-bit half made, marked) or "cut" (a 64-bit half without its mark). Returns (status, what Wine
+        was asked, output, prefix)."""
+        root = tempfile.mkdtemp()
+        self.addCleanup(shutil.rmtree, root)
+        builtins = os.path.join(root, "wine32", "i386-windows")
+        os.makedirs(builtins)
+        for name in ("kernel32.dll", "user32.dll"):
+            open(os.path.join(builtins, name), "w").close()
+        wine = os.path.join(root, "wine")
+        with open(wine, "w") as f:
+            f.write(textwrap.dedent(self.WINE))
+        os.chmod(wine, 0o755)
+        prefix = os.path.join(root, "wineprefix")
+        if state:
+            system32 = os.path.join(prefix, "drive_c", "windows", "system32")
+            os.makedirs(system32)
+            for name in ("kernel32.dll", "user32.dll"):
+                open(os.path.join(system32, name), "w").close()
+            if state == "half":
+                with open(os.path.join(prefix, ".kiv-64bit-half"), "w") as f:
+                    f.write("null, no debugger\n")
+        log = os.path.join(root, "log")
+        open(log, "w").close()
+        script = (f'KIV_PRESET=windows-x86 KIV_LANE=0 KIV_WINE_ROOT="{root}"; . "{SCRIPTS}/wine-env.sh"; '
+                  f'WINE="{wine}"; WINESERVER=true; WINEDLLPATH="{root}/wine32"; {function}')
+        done = subprocess.run(["bash", "-c", script], capture_output=True, text=True,
+                              env=dict(os.environ, LOG=log, KIV_PROGRESS_EVERY="600", **env))
+        with open(log) as f:
+            asked = [line.split()[0] if "rundll32" not in line else "rundll32 " + line.split()[2]
+                     for line in f.read().splitlines()]
+        return done.returncode, asked, done.stdout + done.stderr, prefix
+
+    def test_the_64bit_half_is_made_here_once(self):
+        status, asked, said, prefix = self.make("kiv_wine_prefix_64bit_half")
+        self.assertEqual(status, 0, said)
+        self.assertEqual(asked, ["wineboot", "reg"], said)
+        with open(os.path.join(prefix, ".kiv-64bit-half")) as f:
+            self.assertEqual(f.read(), "null, no debugger\n")
+        self.assertFalse(os.path.exists(os.path.join(prefix, ".kiv-ready")))
+        status, asked, said, _ = self.make("kiv_wine_prefix_64bit_half", "half")
+        self.assertEqual((status, asked), (0, []), said)
+
+    def test_a_64bit_half_that_cannot_be_made_here_is_left_to_the_emulated_machine(self):
+        status, asked, said, prefix = self.make("kiv_wine_prefix_64bit_half", BOOT="none")
+        self.assertEqual(status, 0, said)
+        self.assertIn("could not be made here", said)
+        self.assertFalse(os.path.exists(prefix))
+
+    def test_where_32bit_code_runs_only_the_32bit_half_is_made_and_the_settings_after_it(self):
+        # (state, the 32-bit half's stand-in, what Wine is asked)
+        cases = (("half", "whole", ["rundll32 Wow64Install", "reg"]),
+                 ("half", "short", ["rundll32 Wow64Install", "reg", "wineboot", "reg"]),
+                 ("cut", "whole", ["wineboot", "reg"]),
+                 (None, "whole", ["wineboot", "reg"]))
+        for state, half, want in cases:
+            status, asked, said, prefix = self.make("kiv_wine_prefix", state, HALF=half, BOOT="whole")
+            self.assertEqual(status, 0, f"{state}, {half}: {said}")
+            self.assertEqual(asked, want, f"{state}, {half}: {said}")
+            with open(os.path.join(prefix, ".kiv-ready")) as f:
+                self.assertEqual(f.read(), "null, no debugger\n", f"{state}, {half}")
+            self.assertFalse(os.path.exists(os.path.join(prefix, ".kiv-64bit-half")), f"{state}, {half}")
+
+
 class Lanes(unittest.TestCase):
     """A lane's prefix is made from the tree's once that is made, and made again when it was left half
     made or the tree's has been made since; a whole one is kept. A copy of the run scripts in a
@@ -212,43 +299,61 @@ class Lanes(unittest.TestCase):
 
 
 class Schedule(unittest.TestCase):
-    """make test where the 32-bit run goes into the emulated machine: the 32-bit tree is built first and
-    its run started; the other two trees are built beside it at the idle scheduling class; their runs
-    come only once it has ended, as their waits measured in wall time would be starved beside it; a
-    red 32-bit run leaves the others to run and turns the whole red, a failed build stops its runs.
-    The scripts test.sh calls are stand-ins that write what they do into a log."""
+    """make test where the 32-bit run goes into the emulated machine: the 64-bit half of the 32-bit
+    tree's Wine prefix is made here, then the emulated machine starts while the 32-bit tree is built,
+    and its run waits for that build's status; the other two trees are built beside it at the idle
+    scheduling class; their runs come only once it has ended, as their waits measured in wall time
+    would be starved beside it; a red 32-bit run leaves the others to run and turns the whole red, a
+    failed build stops the runs that need it. The scripts test.sh calls are stand-ins that write what
+    they do into a log."""
 
     STANDINS = {
+        # The 32-bit tree's build ends only once the emulated machine's run waits for it.
         "build.sh": """\
             echo "build $* begins $(chrt -p $$ | sed -n 's/.*policy: //p')" >>"$LOG"
-            [ "$*" != "${FAIL_BUILD:-}" ] || exit 1
+            if [ "$*" = windows-x86 ]; then
+              for _ in $(seq 300); do grep -q "^ctest windows-x86 waits" "$LOG" && break; sleep 0.1; done
+            fi
+            if [ "$*" = "${FAIL_BUILD:-}" ]; then echo "build $* fails" >>"$LOG"; exit 1; fi
             echo "build $* ends" >>"$LOG"
             """,
-        # The emulated machine's run ends after the builds beside it, and not before a run of another
-        # tree that came too early has shown in the log.
+        # The emulated machine's run starts at once and ends after the builds beside it, and not before
+        # a run of another tree that came too early has shown in the log.
         "emulated-machine.sh": """\
             echo "emulated begins" >>"$LOG"
-            for _ in $(seq 600); do grep -q "^build windows-x64 native" "$LOG" && break; sleep 0.1; done
-            for _ in $(seq 30); do grep -q "^ctest windows-x64" "$LOG" && break; sleep 0.1; done
-            "$@"; code=$?
+            "$@" &
+            run=$!
+            for _ in $(seq 600); do grep -qE "^build windows-x64 native|fails$" "$LOG" && break; sleep 0.1; done
+            for _ in $(seq 10); do grep -q "^ctest windows-x64" "$LOG" && break; sleep 0.1; done
+            wait $run; code=$?
             echo "emulated ends" >>"$LOG"
             exit $code
             """,
         "ctest-tree.sh": """\
-            echo "ctest $1" >>"$LOG"
+            if [ -n "${KIV_BUILD_STATUS:-}" ]; then
+              built=$(cat "$KIV_BUILD_STATUS" 2>/dev/null)
+              echo "ctest $1 waits" >>"$LOG"
+              for _ in $(seq 600); do [ -z "$built" ] || break; sleep 0.1; built=$(cat "$KIV_BUILD_STATUS"); done
+              echo "ctest $1 after its build's status $built" >>"$LOG"
+              [ "$built" = 0 ] || exit 1
+            else
+              echo "ctest $1" >>"$LOG"
+            fi
             [ "$1" != "${FAIL_RUN:-}" ]
             """,
         "32bit-machine.sh": """\
             echo "emulated this machine's CPU cannot run 32-bit x86 code"
             """,
         "test-summary.py": "",
+        "wine-env.sh": """\
+            kiv_wine_prefix_64bit_half() { echo "prefix's 64-bit half of $KIV_PRESET" >>"$LOG"; }
+            """,
     }
 
     def run_make_test(self, **env):
         top = tempfile.mkdtemp()
         self.addCleanup(shutil.rmtree, top)
         os.makedirs(os.path.join(top, "scripts"))
-        os.makedirs(os.path.join(top, "build", "windows-x86"))
         shutil.copy(os.path.join(SCRIPTS, "test.sh"), os.path.join(top, "scripts"))
         for name, body in self.STANDINS.items():
             path = os.path.join(top, "scripts", name)
@@ -261,22 +366,34 @@ class Schedule(unittest.TestCase):
         with open(log) as f:
             return done.returncode, f.read().splitlines(), done.stdout + done.stderr
 
-    def test_the_other_trees_build_beside_the_emulated_run_and_run_after_it(self):
+    def assertBefore(self, log, *lines):
+        for first, then in zip(lines, lines[1:]):
+            self.assertIn(first, log)
+            self.assertIn(then, log)
+            self.assertLess(log.index(first), log.index(then), f"{first!r} before {then!r}: {log}")
+
+    def test_the_emulated_run_starts_beside_the_32bit_build_and_the_others_run_after_it(self):
         status, log, said = self.run_make_test()
         self.assertEqual(status, 0, said)
-        self.assertEqual(log, ["build windows-x86 begins SCHED_OTHER", "build windows-x86 ends",
-                               "emulated begins", "build windows-x64 native begins SCHED_IDLE",
-                               "build windows-x64 native ends", "ctest windows-x86", "emulated ends",
-                               "ctest windows-x64", "ctest native"], said)
+        self.assertEqual(len(log), 11, log)
+        self.assertBefore(log, "prefix's 64-bit half of windows-x86", "emulated begins", "ctest windows-x86 waits",
+                          "build windows-x86 ends",
+                          "build windows-x64 native begins SCHED_IDLE", "build windows-x64 native ends",
+                          "emulated ends", "ctest windows-x64", "ctest native")
+        self.assertBefore(log, "build windows-x86 ends", "ctest windows-x86 after its build's status 0", "emulated ends")
+        self.assertIn("build windows-x86 begins SCHED_OTHER", log)
 
     def test_a_red_32bit_run_or_build_turns_the_whole_red_and_stops_only_what_needs_it(self):
-        for env, runs in (({"FAIL_RUN": "windows-x86"}, ["ctest windows-x86", "ctest windows-x64", "ctest native"]),
-                          ({"FAIL_RUN": "windows-x64"}, ["ctest windows-x86", "ctest windows-x64", "ctest native"]),
-                          ({"FAIL_BUILD": "windows-x64 native"}, ["ctest windows-x86"])):
+        x86 = "ctest windows-x86 after its build's status"
+        for env, runs in (({"FAIL_RUN": "windows-x86"}, [f"{x86} 0", "ctest windows-x64", "ctest native"]),
+                          ({"FAIL_RUN": "windows-x64"}, [f"{x86} 0", "ctest windows-x64", "ctest native"]),
+                          ({"FAIL_BUILD": "windows-x64 native"}, [f"{x86} 0"]),
+                          ({"FAIL_BUILD": "windows-x86"}, [f"{x86} 1"])):
             status, log, said = self.run_make_test(**env)
             self.assertEqual(status, 1, f"{env}: {said}")
-            self.assertEqual([line for line in log if line.startswith("ctest")], runs, f"{env}: {said}")
-            self.assertEqual(log[-1] if "FAIL_BUILD" in env else log[-3], "emulated ends", f"{env}: {log}")
+            self.assertEqual([line for line in log if line.startswith("ctest") and "waits" not in line], runs, f"{env}: {said}")
+            self.assertIn("emulated ends", log, f"{env}: the 32-bit run is waited for")
+            self.assertBefore(log, "emulated ends", *runs[1:])
 
 
 def bash(script, *args, every="1", **popen):
