@@ -39,17 +39,14 @@ if [ "$where32" = native ]; then
   "$top/scripts/ctest-tree.sh" windows-x86 "$@" || status=1
 else
   # The emulated machine starts at once and makes the 32-bit tree's Wine prefix while that tree is
-  # built here; its run waits for the build's status (scripts/ctest-tree.sh, KIV_BUILD_STATUS). The
-  # prefix's 64-bit half is made here first, in seconds, where the emulated machine would take
-  # minutes over it (scripts/wine-env.sh). A session of the module takes seconds there: the
-  # allocation sweep fails the first and the last allocation of each site of the module's code; `make
-  # soak` fails each in turn.
+  # built here; its run waits for the build's status (scripts/ctest-tree.sh, KIV_BUILD_STATUS). A
+  # session of the module takes seconds there: the allocation sweep fails the first and the last
+  # allocation of each site of the module's code; `make soak` fails each in turn.
   status32="$top/build/windows-x86/run.status"
   built32="$top/build/windows-x86/build.status"
   rm -f "$status32" "$built32"
   [ "$build" = 1 ] || echo 0 >"$built32"
   (
-    (export KIV_PRESET=windows-x86 KIV_LANE=0; . "$top/scripts/wine-env.sh" && kiv_wine_prefix_64bit_half) || true
     start=$(date +%s)
     code=0
     KIV_BUILD_STATUS="$built32" KIV_ALLOCATION_SWEEP=${KIV_ALLOCATION_SWEEP:-sites} \
@@ -70,10 +67,10 @@ else
   fi
 fi
 
-# Beside the emulated machine the builds take only the time it leaves idle: at the idle scheduling
-# class, which gives way at once whenever the emulated machine's threads wake (a nice value alone lets
-# the build hold a processor through each of their many wake-ups, and the emulated machine then runs
-# at half its speed).
+# Beside the emulated machine the builds take the idle scheduling class: they give way at once
+# whenever its threads wake (a nice value alone lets a build hold a processor through each of their
+# many wake-ups). They take little from it, and get little: while its tests run it leaves the
+# processors idle less than a tenth of the time, so these builds mostly end after it.
 idle=""
 if [ -n "$beside" ]; then
   if chrt --idle 0 true 2>/dev/null; then

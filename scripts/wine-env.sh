@@ -86,23 +86,6 @@ kiv_wine_prefix() {
     missing=$(kiv_prefix_missing)
     [ -n "$missing" ] || return 0
     echo "wine: the prefix $WINEPREFIX lacks $missing; making it again" >&2
-  elif [ -f "$WINEPREFIX/.kiv-64bit-half" ] && [ "$(cat "$WINEPREFIX/.kiv-64bit-half")" = "$want, no debugger" ]; then
-    # Its 64-bit half was made on a machine that cannot run 32-bit code (kiv_wine_prefix_64bit_half):
-    # only the 32-bit half is left to make; a prefix that is still not whole then is made whole anew.
-    echo "wine: making the 32-bit half of the Wine prefix of $KIV_PRESET ($WINEPREFIX)"
-    if KIV_PROGRESS_NOTE=kiv_prefix_note kiv_progress "making the 32-bit half of the Wine prefix of $KIV_PRESET" \
-         kiv_wine_32bit_half "$want" "$log"; then
-      missing=$(kiv_prefix_missing)
-      if [ -z "$missing" ]; then
-        rm -f "$WINEPREFIX/.kiv-64bit-half"
-        echo "$want, no debugger" >"$WINEPREFIX/.kiv-ready"
-        echo "wine: the prefix of $KIV_PRESET is made ($(kiv_prefix_note))"
-        return 0
-      fi
-      echo "wine: the prefix of $KIV_PRESET lacks $missing after its 32-bit half; making it whole anew" >&2
-    else
-      echo "wine: the 32-bit half of the prefix of $KIV_PRESET failed: $(tail -n 1 "$log"); making it whole anew" >&2
-    fi
   fi
   for attempt in 1 2; do
     if [ -d "$WINEPREFIX" ]; then           # left by a run or an attempt that stopped while making it
@@ -127,48 +110,6 @@ kiv_wine_prefix() {
   done
   echo "wine: the prefix of $KIV_PRESET could not be made whole twice; the run stops here" >&2
   return 1
-}
-
-# The 32-bit tree's prefix where this machine cannot run 32-bit code: its 64-bit half is made here,
-# in seconds, where the emulated machine that runs the 32-bit tree takes minutes over it; its first
-# boot's 32-bit half fails here, and is made in the emulated machine by kiv_wine_prefix. The mark
-# .kiv-64bit-half, written last, says the 64-bit half is whole. Nothing is done to a prefix that is
-# made or whose 64-bit half is. A half that cannot be made here is removed: the emulated machine
-# then makes the whole prefix itself, as it would without this.
-kiv_wine_prefix_64bit_half() {
-  local want="${KIV_WINE_DISPLAY:-null}" log="$KIV_WINE_ROOT/wineboot.log" mark
-  for mark in .kiv-ready .kiv-64bit-half; do
-    if [ -f "$WINEPREFIX/$mark" ] && [ "$(cat "$WINEPREFIX/$mark")" = "$want, no debugger" ]; then
-      return 0
-    fi
-  done
-  if [ -d "$WINEPREFIX" ]; then
-    "$WINESERVER" -k >/dev/null 2>&1 || true
-    "$WINESERVER" -w >/dev/null 2>&1 || true
-  fi
-  rm -rf "$WINEPREFIX"
-  mkdir -p "$WINEPREFIX"
-  echo "wine: making the 64-bit half of the Wine prefix of $KIV_PRESET here ($WINEPREFIX)"
-  if KIV_PROGRESS_NOTE=kiv_prefix_note kiv_progress "making the 64-bit half of the Wine prefix of $KIV_PRESET" \
-       kiv_wine_first_boot "$want" "$log" && [ -f "$WINEPREFIX/drive_c/windows/system32/kernel32.dll" ]; then
-    echo "$want, no debugger" >"$WINEPREFIX/.kiv-64bit-half"
-    echo "wine: the 64-bit half of the prefix of $KIV_PRESET is made ($(kiv_prefix_note))"
-  else
-    echo "wine: the 64-bit half of the prefix of $KIV_PRESET could not be made here ($(tail -n 1 "$log")); it is made whole where 32-bit code runs" >&2
-    rm -rf "$WINEPREFIX"
-  fi
-}
-
-# The 32-bit half of a first boot, as Wine's wineboot starts it: the 32-bit rundll32 installs the
-# section of Wine's own wine.inf for 32-bit programs (their system DLLs into syswow64, their registry),
-# which also sets their debugger; so the settings follow it.
-kiv_wine_32bit_half() {
-  local want=$1 log=$2 inf=/usr/share/wine/wine.inf
-  [ -f "$inf" ] || { echo "Wine's $inf is missing" >>"$log"; return 1; }
-  "$WINE" 'C:\windows\syswow64\rundll32.exe' setupapi,InstallHinfSection Wow64Install 128 "Z:${inf//\//\\}" \
-    </dev/null >>"$log" 2>&1 || true
-  kiv_wine_wait_ended "$log" || return 1
-  kiv_wine_settings "$want" "$log"
 }
 
 # A lane's prefix, made from the tree's own once that is ready, and made again when that one has been
@@ -205,12 +146,6 @@ kiv_wine_first_boot() {
   local want=$1 log=$2
   "$WINE" wineboot -i </dev/null >>"$log" 2>&1 || true
   kiv_wine_wait_ended "$log" || return 1
-  kiv_wine_settings "$want" "$log"
-}
-
-# The prefix's settings, written once the boot has ended; returns once their session has ended.
-kiv_wine_settings() {
-  local want=$1 log=$2
   # The settings, in one Wine process (each process is seconds in the emulated machine): the display
   # driver, Wine's null one unless a real display is wanted; and a crashing program ends at once
   # instead of waiting for a debugger: the debugger named is one that does not exist. (Without a name

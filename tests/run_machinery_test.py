@@ -152,91 +152,38 @@ class Prefix(unittest.TestCase):
                          "1 32-bit system DLLs in syswow64 (twain_32.dll ...)")
 
 
-class PrefixHalves(unittest.TestCase):
-    """Where this machine cannot run 32-bit code, the 32-bit tree's prefix has its 64-bit half made here
-    and only its 32-bit half in the emulated machine, with the settings after it (it sets the 32-bit
-    debugger); a half cut short, or a prefix still not whole after its 32-bit half, is made whole
-    anew. Wine is a stand-in that writes what it is asked into a log and makes the files it would."""
+class PrefixSettings(unittest.TestCase):
+    """A new prefix's settings, written by one Wine process after its first boot: Wine's null display
+    driver (or none, where a real display is wanted) and a debugger that does not exist, for 64-bit
+    and 32-bit programs. Wine is a stand-in that keeps the file it is asked to import."""
 
-    WINE = """\
-        #!/bin/bash
-        echo "$*" >>"$LOG"
-        windows="$WINEPREFIX/drive_c/windows"
-        case "$1 ${3:-}" in
-          "wineboot "*)
-            mkdir -p "$windows/system32" "$windows/syswow64"
-            [ "$BOOT" = none ] || touch "$windows/system32/kernel32.dll" "$windows/system32/user32.dll"
-            [ "$BOOT" != whole ] || touch "$windows/syswow64/kernel32.dll" "$windows/syswow64/user32.dll" ;;
-          *"rundll32.exe Wow64Install")
-            mkdir -p "$windows/syswow64"
-            touch "$windows/syswow64/kernel32.dll"
-            [ "$HALF" = short ] || touch "$windows/syswow64/user32.dll" ;;
-        esac
-        """
+    def settings(self, display):
+        with tempfile.TemporaryDirectory() as root:
+            wine = os.path.join(root, "wine")
+            with open(wine, "w") as f:
+                f.write('#!/bin/bash\necho "$*" >>"$LOG"\n'
+                        '[ "$1 $2" != "reg import" ] || cp "$(echo "${3#Z:}" | tr "\\\\" /)" "$LOG.reg"\n')
+            os.chmod(wine, 0o755)
+            log = os.path.join(root, "log")
+            script = (f'KIV_PRESET=windows-x64 KIV_LANE=0 KIV_WINE_ROOT="{root}"; . "{SCRIPTS}/wine-env.sh"; '
+                      f'WINE="{wine}"; WINESERVER=true; kiv_wine_first_boot "{display}" "{root}/boot.log"')
+            done = subprocess.run(["bash", "-c", script], capture_output=True, text=True, env=dict(os.environ, LOG=log))
+            self.assertEqual(done.returncode, 0, done.stderr)
+            with open(log) as f:
+                asked = [line.split()[0] for line in f]
+            with open(log + ".reg") as f:
+                return asked, f.read()
 
-    def make(self, function, state=None, **env):
-        """Runs function of wine-env.sh on the 32-bit tree's prefix in state: None (none), "half" (its
-        64-bit half made, marked) or "cut" (a 64-bit half without its mark). Returns (status, what Wine
-        was asked, output, prefix)."""
-        root = tempfile.mkdtemp()
-        self.addCleanup(shutil.rmtree, root)
-        builtins = os.path.join(root, "wine32", "i386-windows")
-        os.makedirs(builtins)
-        for name in ("kernel32.dll", "user32.dll"):
-            open(os.path.join(builtins, name), "w").close()
-        wine = os.path.join(root, "wine")
-        with open(wine, "w") as f:
-            f.write(textwrap.dedent(self.WINE))
-        os.chmod(wine, 0o755)
-        prefix = os.path.join(root, "wineprefix")
-        if state:
-            system32 = os.path.join(prefix, "drive_c", "windows", "system32")
-            os.makedirs(system32)
-            for name in ("kernel32.dll", "user32.dll"):
-                open(os.path.join(system32, name), "w").close()
-            if state == "half":
-                with open(os.path.join(prefix, ".kiv-64bit-half"), "w") as f:
-                    f.write("null, no debugger\n")
-        log = os.path.join(root, "log")
-        open(log, "w").close()
-        script = (f'KIV_PRESET=windows-x86 KIV_LANE=0 KIV_WINE_ROOT="{root}"; . "{SCRIPTS}/wine-env.sh"; '
-                  f'WINE="{wine}"; WINESERVER=true; WINEDLLPATH="{root}/wine32"; {function}')
-        done = subprocess.run(["bash", "-c", script], capture_output=True, text=True,
-                              env=dict(os.environ, LOG=log, KIV_PROGRESS_EVERY="600", **env))
-        with open(log) as f:
-            asked = [line.split()[0] if "rundll32" not in line else "rundll32 " + line.split()[2]
-                     for line in f.read().splitlines()]
-        return done.returncode, asked, done.stdout + done.stderr, prefix
-
-    def test_the_64bit_half_is_made_here_once(self):
-        status, asked, said, prefix = self.make("kiv_wine_prefix_64bit_half")
-        self.assertEqual(status, 0, said)
-        self.assertEqual(asked, ["wineboot", "reg"], said)
-        with open(os.path.join(prefix, ".kiv-64bit-half")) as f:
-            self.assertEqual(f.read(), "null, no debugger\n")
-        self.assertFalse(os.path.exists(os.path.join(prefix, ".kiv-ready")))
-        status, asked, said, _ = self.make("kiv_wine_prefix_64bit_half", "half")
-        self.assertEqual((status, asked), (0, []), said)
-
-    def test_a_64bit_half_that_cannot_be_made_here_is_left_to_the_emulated_machine(self):
-        status, asked, said, prefix = self.make("kiv_wine_prefix_64bit_half", BOOT="none")
-        self.assertEqual(status, 0, said)
-        self.assertIn("could not be made here", said)
-        self.assertFalse(os.path.exists(prefix))
-
-    def test_where_32bit_code_runs_only_the_32bit_half_is_made_and_the_settings_after_it(self):
-        # (state, the 32-bit half's stand-in, what Wine is asked)
-        cases = (("half", "whole", ["rundll32 Wow64Install", "reg"]),
-                 ("half", "short", ["rundll32 Wow64Install", "reg", "wineboot", "reg"]),
-                 ("cut", "whole", ["wineboot", "reg"]),
-                 (None, "whole", ["wineboot", "reg"]))
-        for state, half, want in cases:
-            status, asked, said, prefix = self.make("kiv_wine_prefix", state, HALF=half, BOOT="whole")
-            self.assertEqual(status, 0, f"{state}, {half}: {said}")
-            self.assertEqual(asked, want, f"{state}, {half}: {said}")
-            with open(os.path.join(prefix, ".kiv-ready")) as f:
-                self.assertEqual(f.read(), "null, no debugger\n", f"{state}, {half}")
-            self.assertFalse(os.path.exists(os.path.join(prefix, ".kiv-64bit-half")), f"{state}, {half}")
+    def test_one_process_writes_the_display_driver_and_both_debuggers(self):
+        debuggers = ('\n[HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows NT\\CurrentVersion\\AeDebug]\n'
+                     '"Debugger"="kiv-no-debugger"\n'
+                     '\n[HKEY_LOCAL_MACHINE\\Software\\Wow6432Node\\Microsoft\\Windows NT\\CurrentVersion\\AeDebug]\n'
+                     '"Debugger"="kiv-no-debugger"\n')
+        for display, graphics in (("null", '"null"'), ("x11", "-")):
+            asked, written = self.settings(display)
+            self.assertEqual(asked, ["wineboot", "reg"], display)
+            self.assertEqual(written, 'REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Wine\\Drivers]\n'
+                                      f'"Graphics"={graphics}\n' + debuggers, display)
 
 
 class Lanes(unittest.TestCase):
@@ -299,9 +246,9 @@ class Lanes(unittest.TestCase):
 
 
 class Schedule(unittest.TestCase):
-    """make test where the 32-bit run goes into the emulated machine: the 64-bit half of the 32-bit
-    tree's Wine prefix is made here, then the emulated machine starts while the 32-bit tree is built,
-    and its run waits for that build's status; the other two trees are built beside it at the idle
+    """make test where the 32-bit run goes into the emulated machine: the emulated machine starts while
+    the 32-bit tree is built, makes its Wine prefix meanwhile, and its run waits for that build's
+    status; the other two trees are built beside it at the idle
     scheduling class; their runs come only once it has ended, as their waits measured in wall time
     would be starved beside it; a red 32-bit run leaves the others to run and turns the whole red, a
     failed build stops the runs that need it. The scripts test.sh calls are stand-ins that write what
@@ -345,9 +292,6 @@ class Schedule(unittest.TestCase):
             echo "emulated this machine's CPU cannot run 32-bit x86 code"
             """,
         "test-summary.py": "",
-        "wine-env.sh": """\
-            kiv_wine_prefix_64bit_half() { echo "prefix's 64-bit half of $KIV_PRESET" >>"$LOG"; }
-            """,
     }
 
     def run_make_test(self, **env):
@@ -375,8 +319,8 @@ class Schedule(unittest.TestCase):
     def test_the_emulated_run_starts_beside_the_32bit_build_and_the_others_run_after_it(self):
         status, log, said = self.run_make_test()
         self.assertEqual(status, 0, said)
-        self.assertEqual(len(log), 11, log)
-        self.assertBefore(log, "prefix's 64-bit half of windows-x86", "emulated begins", "ctest windows-x86 waits",
+        self.assertEqual(len(log), 10, log)
+        self.assertBefore(log, "emulated begins", "ctest windows-x86 waits",
                           "build windows-x86 ends",
                           "build windows-x64 native begins SCHED_IDLE", "build windows-x64 native ends",
                           "emulated ends", "ctest windows-x64", "ctest native")
