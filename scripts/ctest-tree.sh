@@ -10,8 +10,6 @@
 # cmake/windows-tests.cmake); their results then come from the programs' own reports.
 # KIV_TIME_SCALE, how many times slower than usual this run is, stretches the tests' waits measured
 # in wall time; unset, it is measured here. KIV_TREE names another tree folder than build/PRESET.
-# KIV_BUILD_STATUS names a file the tree's build writes its status into when it ends: the run makes
-# its Wine prefix while the tree is built and waits for that before it starts a test.
 #
 # Never silent for long: ctest's line for each test as it ends, in a run of whole programs a line
 # for each case as it ends (the programs write them into the tree's progress.log), and a line
@@ -59,22 +57,6 @@ if [ "$preset" != native ]; then
   fi
   jobs=$((lanes + 1))
   trap 'kiv_lanes kiv_wine_stop; kiv_wine_stop; rm -rf "$KIV_WINE_RUN_FILES"' EXIT
-  # A run started while its tree is still being built (scripts/test.sh starts the emulated machine's
-  # so) makes its Wine prefix meanwhile, then waits for the build's status in the file
-  # KIV_BUILD_STATUS names: 0, built; anything else, the build failed and the run fails with it.
-  if [ -n "${KIV_BUILD_STATUS:-}" ]; then
-    kiv_wine_prefix || exit 1
-    waited=0
-    while [ ! -s "$KIV_BUILD_STATUS" ]; do
-      sleep 1
-      waited=$((waited + 1))
-      [ $((waited % 30)) != 0 ] || echo "  ... $preset: waiting for its tree to be built: $waited s"
-    done
-    if [ "$(cat "$KIV_BUILD_STATUS")" != 0 ]; then
-      echo "$preset: its tree could not be built; no test of it runs" >&2
-      exit 1
-    fi
-  fi
   kiv_wine_start || exit 1
   kiv_lanes kiv_wine_start || exit 1
 fi

@@ -246,46 +246,27 @@ class Lanes(unittest.TestCase):
 
 
 class Schedule(unittest.TestCase):
-    """make test where the 32-bit run goes into the emulated machine: the emulated machine starts while
-    the 32-bit tree is built, makes its Wine prefix meanwhile, and its run waits for that build's
-    status; the other two trees are built beside it at the idle
-    scheduling class; their runs come only once it has ended, as their waits measured in wall time
-    would be starved beside it; a red 32-bit run leaves the others to run and turns the whole red, a
-    failed build stops the runs that need it. The scripts test.sh calls are stand-ins that write what
-    they do into a log."""
+    """make test where the 32-bit run goes into the emulated machine: the 32-bit tree is built and run
+    there first with nothing beside it (a build beside it slows it, a run beside it is starved past
+    its waits' limits), then the other two trees are built and run; a red 32-bit run leaves the others
+    to run and turns the whole red, a failed build stops the runs that need it. The scripts test.sh
+    calls are stand-ins that write what they do into a log."""
 
     STANDINS = {
-        # The 32-bit tree's build ends only once the emulated machine's run waits for it.
         "build.sh": """\
-            echo "build $* begins $(chrt -p $$ | sed -n 's/.*policy: //p')" >>"$LOG"
-            if [ "$*" = windows-x86 ]; then
-              for _ in $(seq 300); do grep -q "^ctest windows-x86 waits" "$LOG" && break; sleep 0.1; done
-            fi
-            if [ "$*" = "${FAIL_BUILD:-}" ]; then echo "build $* fails" >>"$LOG"; exit 1; fi
-            echo "build $* ends" >>"$LOG"
+            echo "build $*" >>"$LOG"
+            [ "$*" != "${FAIL_BUILD:-}" ]
             """,
-        # The emulated machine's run starts at once and ends after the builds beside it, and not before
-        # a run of another tree that came too early has shown in the log.
+        # A second in the emulated machine before its run, so that anything started beside it shows.
         "emulated-machine.sh": """\
             echo "emulated begins" >>"$LOG"
-            "$@" &
-            run=$!
-            for _ in $(seq 600); do grep -qE "^build windows-x64 native|fails$" "$LOG" && break; sleep 0.1; done
-            for _ in $(seq 10); do grep -q "^ctest windows-x64" "$LOG" && break; sleep 0.1; done
-            wait $run; code=$?
+            sleep 1
+            "$@"; code=$?
             echo "emulated ends" >>"$LOG"
             exit $code
             """,
         "ctest-tree.sh": """\
-            if [ -n "${KIV_BUILD_STATUS:-}" ]; then
-              built=$(cat "$KIV_BUILD_STATUS" 2>/dev/null)
-              echo "ctest $1 waits" >>"$LOG"
-              for _ in $(seq 600); do [ -z "$built" ] || break; sleep 0.1; built=$(cat "$KIV_BUILD_STATUS"); done
-              echo "ctest $1 after its build's status $built" >>"$LOG"
-              [ "$built" = 0 ] || exit 1
-            else
-              echo "ctest $1" >>"$LOG"
-            fi
+            echo "ctest $1" >>"$LOG"
             [ "$1" != "${FAIL_RUN:-}" ]
             """,
         "32bit-machine.sh": """\
@@ -310,34 +291,25 @@ class Schedule(unittest.TestCase):
         with open(log) as f:
             return done.returncode, f.read().splitlines(), done.stdout + done.stderr
 
-    def assertBefore(self, log, *lines):
-        for first, then in zip(lines, lines[1:]):
-            self.assertIn(first, log)
-            self.assertIn(then, log)
-            self.assertLess(log.index(first), log.index(then), f"{first!r} before {then!r}: {log}")
-
-    def test_the_emulated_run_starts_beside_the_32bit_build_and_the_others_run_after_it(self):
-        status, log, said = self.run_make_test()
-        self.assertEqual(status, 0, said)
-        self.assertEqual(len(log), 10, log)
-        self.assertBefore(log, "emulated begins", "ctest windows-x86 waits",
-                          "build windows-x86 ends",
-                          "build windows-x64 native begins SCHED_IDLE", "build windows-x64 native ends",
-                          "emulated ends", "ctest windows-x64", "ctest native")
-        self.assertBefore(log, "build windows-x86 ends", "ctest windows-x86 after its build's status 0", "emulated ends")
-        self.assertIn("build windows-x86 begins SCHED_OTHER", log)
-
-    def test_a_red_32bit_run_or_build_turns_the_whole_red_and_stops_only_what_needs_it(self):
-        x86 = "ctest windows-x86 after its build's status"
-        for env, runs in (({"FAIL_RUN": "windows-x86"}, [f"{x86} 0", "ctest windows-x64", "ctest native"]),
-                          ({"FAIL_RUN": "windows-x64"}, [f"{x86} 0", "ctest windows-x64", "ctest native"]),
-                          ({"FAIL_BUILD": "windows-x64 native"}, [f"{x86} 0"]),
-                          ({"FAIL_BUILD": "windows-x86"}, [f"{x86} 1"])):
-            status, log, said = self.run_make_test(**env)
-            self.assertEqual(status, 1, f"{env}: {said}")
-            self.assertEqual([line for line in log if line.startswith("ctest") and "waits" not in line], runs, f"{env}: {said}")
-            self.assertIn("emulated ends", log, f"{env}: the 32-bit run is waited for")
-            self.assertBefore(log, "emulated ends", *runs[1:])
+    def test_each_tree_is_built_and_run_in_turn_and_nothing_beside_the_emulated_machine(self):
+        cases = (({}, 0, ["build windows-x86", "emulated begins", "ctest windows-x86", "emulated ends",
+                          "build windows-x64 native", "ctest windows-x64", "ctest native"]),
+                 ({"FAIL_RUN": "windows-x86"}, 1, ["build windows-x86", "emulated begins", "ctest windows-x86",
+                                                   "emulated ends", "build windows-x64 native", "ctest windows-x64",
+                                                   "ctest native"]),
+                 ({"FAIL_RUN": "windows-x64"}, 1, ["build windows-x86", "emulated begins", "ctest windows-x86",
+                                                   "emulated ends", "build windows-x64 native", "ctest windows-x64",
+                                                   "ctest native"]),
+                 ({"FAIL_BUILD": "windows-x64 native"}, 1, ["build windows-x86", "emulated begins", "ctest windows-x86",
+                                                            "emulated ends", "build windows-x64 native"]),
+                 ({"FAIL_BUILD": "windows-x86"}, None, ["build windows-x86"]))
+        for env, status, log in cases:
+            done, logged, said = self.run_make_test(**env)
+            if status is None:
+                self.assertNotEqual(done, 0, f"{env}: {said}")
+            else:
+                self.assertEqual(done, status, f"{env}: {said}")
+            self.assertEqual(logged, log, f"{env}: {said}")
 
 
 def bash(script, *args, every="1", **popen):
