@@ -9,8 +9,9 @@
 # There each test program runs its cases in one process, as a Windows process starts slowly there:
 # ctest's arguments then select programs (`-R goto_tests`), and GTEST_FILTER selects cases. Nothing
 # runs beside the emulated machine: on a machine of two processors, a build beside it (even at the idle
-# scheduling class) slowed it by more than the build took alone, and a test run beside it was starved
-# past its waits' limits. So the 32-bit tree is built and run first, then the other two.
+# scheduling class) slowed it by more than it saved (its Wine prefix took 500 s beside the 32-bit
+# build, 291 s alone), and a test run beside it was starved past its waits' limits. So the 32-bit
+# tree is built and run first, then the other two.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 
@@ -48,10 +49,13 @@ else
   echo "32-bit run in the emulated machine: $(($(date +%s) - start)) s, its start and Wine's included"
 fi
 
-if [ "$build" = 1 ]; then
-  "$top/scripts/build.sh" windows-x64 native || { echo "== the other trees could not be built; their runs are left out"; status=1; build=failed; }
+others_built=1
+if [ "$build" = 1 ] && ! "$top/scripts/build.sh" windows-x64 native; then
+  echo "== the other trees could not be built; their runs are left out"
+  status=1
+  others_built=0
 fi
-if [ "$build" != failed ]; then
+if [ "$others_built" = 1 ]; then
   echo "== 64-bit run: the same sources as a 64-bit module in the 64-bit stand-in host"
   "$top/scripts/ctest-tree.sh" windows-x64 "$@" || status=1
   echo "== Native tests under AddressSanitizer and UndefinedBehaviorSanitizer, and fuzz runs"
