@@ -76,15 +76,25 @@ kiv_prefix_note() {
 # the boot is waited for (wineserver -w: the server ends once they all have), and the wait says how
 # far it is every 30 s. Only a boot that has not ended after an hour (times the run's slowness,
 # KIV_TIME_SCALE), which no boot takes, is stopped, and the prefix made again.
+#
+# In the emulated machine the prefix is kept in the guest's memory (kiv_prefix_in_memory): made on the
+# checkout's share it took three times as long (257 s against 86 s), and every Wine process reads it.
 kiv_wine_prefix() {
-  local want="${KIV_WINE_DISPLAY:-null}" log="$KIV_WINE_ROOT/wineboot.log" missing attempt
+  local want="${KIV_WINE_DISPLAY:-null}" log="$KIV_WINE_ROOT/wineboot.log" missing attempt image=""
   if [ "$KIV_LANE" != 0 ]; then
     kiv_lane_prefix
     return
   fi
+  if [ "${KIV_IN_EMULATED_MACHINE:-0}" = 1 ]; then
+    image="$KIV_WINE_ROOT/wineprefix.tar"
+    kiv_prefix_in_memory "$image" "$want" || image=""
+  fi
   if [ -f "$WINEPREFIX/.kiv-ready" ] && [ "$(cat "$WINEPREFIX/.kiv-ready")" = "$want, no debugger" ]; then
     missing=$(kiv_prefix_missing)
-    [ -n "$missing" ] || return 0
+    if [ -z "$missing" ]; then
+      [ "$kiv_prefix_from_image" != 1 ] || echo "wine: the prefix of $KIV_PRESET is taken from $image"
+      return 0
+    fi
     echo "wine: the prefix $WINEPREFIX lacks $missing; making it again" >&2
   fi
   for attempt in 1 2; do
@@ -92,8 +102,7 @@ kiv_wine_prefix() {
       "$WINESERVER" -k >/dev/null 2>&1 || true
       "$WINESERVER" -w >/dev/null 2>&1 || true
     fi
-    rm -rf "$WINEPREFIX"
-    mkdir -p "$WINEPREFIX"
+    kiv_empty_folder "$WINEPREFIX"
     echo "wine: making the Wine prefix of $KIV_PRESET ($WINEPREFIX)"
     if ! KIV_PROGRESS_NOTE=kiv_prefix_note kiv_progress "making the Wine prefix of $KIV_PRESET" \
            kiv_wine_first_boot "$want" "$log"; then
@@ -104,12 +113,75 @@ kiv_wine_prefix() {
     if [ -z "$missing" ]; then
       echo "$want, no debugger" >"$WINEPREFIX/.kiv-ready"
       echo "wine: the prefix of $KIV_PRESET is made ($(kiv_prefix_note))"
+      [ -z "$image" ] || kiv_prefix_save "$image" "$want"
       return 0
     fi
     echo "wine: the new prefix of $KIV_PRESET lacks $missing (see $log)" >&2
   done
   echo "wine: the prefix of $KIV_PRESET could not be made whole twice; the run stops here" >&2
   return 1
+}
+
+# Makes FOLDER (the prefix, a mount point in the emulated machine) empty, or makes it.
+kiv_empty_folder() {
+  mkdir -p "$1"
+  find "$1" -mindepth 1 -maxdepth 1 -exec rm -rf {} +
+}
+
+# What a saved prefix was made of and for: Wine's version, that of its 32-bit DLLs (scripts/setup.sh
+# writes it beside them) and the settings it was made with. An image of other ones is not used.
+kiv_prefix_stamp() {
+  local want=$1 wine32=""
+  [ "$KIV_PRESET" != windows-x86 ] || wine32=$(cat "$kiv_top/build/wine32/.version" 2>/dev/null || echo none)
+  echo "Wine $(dpkg-query -W -f='${Version}' libwine 2>/dev/null || echo unknown); 32-bit DLLs ${wine32:-none}; $want, no debugger"
+}
+
+# The memory a prefix is kept in: a file system in memory mounted on FOLDER, unless one is already.
+kiv_memory_mount() {
+  mountpoint -q "$1" 2>/dev/null && return 0
+  mkdir -p "$1" && mount -t tmpfs -o size=4G,mode=755 tmpfs "$1"
+}
+
+# kiv_prefix_in_memory IMAGE WANT: puts the prefix into memory and fills it from IMAGE (an archive
+# of a prefix made in an earlier run, kept in the tree's folder), if IMAGE is of this Wine and these
+# settings (kiv_prefix_stamp); kiv_wine_prefix then takes it if it is whole, and makes the prefix
+# anew if not. A prefix already in memory (a second session of the same machine) is left as it is.
+# Fails where no memory can be mounted: the prefix is then made and kept on the share.
+kiv_prefix_from_image=0
+kiv_prefix_in_memory() {
+  local image=$1 want=$2
+  if mountpoint -q "$WINEPREFIX" 2>/dev/null; then
+    return 0
+  fi
+  if ! kiv_memory_mount "$WINEPREFIX"; then
+    echo "wine: no memory could be mounted for the prefix of $KIV_PRESET; it is kept in $WINEPREFIX" >&2
+    return 1
+  fi
+  [ -f "$image" ] || return 0
+  if [ "$(cat "$image.stamp" 2>/dev/null)" != "$(kiv_prefix_stamp "$want")" ]; then
+    echo "wine: the saved prefix of $KIV_PRESET is of another Wine or other settings ($(cat "$image.stamp" 2>/dev/null || echo "no stamp")); it is made anew"
+    return 0
+  fi
+  if ! tar -C "$WINEPREFIX" -xf "$image" 2>>"$KIV_WINE_ROOT/wineboot.log"; then
+    echo "wine: the saved prefix of $KIV_PRESET ($image) could not be read; it is made anew" >&2
+    kiv_empty_folder "$WINEPREFIX"
+    return 0
+  fi
+  kiv_prefix_from_image=1
+}
+
+# kiv_prefix_save IMAGE WANT: keeps the prefix just made in IMAGE, with its stamp beside it; a run cut
+# short while writing it leaves no image. Large records: the share is slow at small writes.
+kiv_prefix_save() {
+  local image=$1 want=$2
+  rm -f "$image" "$image.stamp"
+  if tar -C "$WINEPREFIX" -b 2048 -cf "$image.new" . 2>>"$KIV_WINE_ROOT/wineboot.log"; then
+    mv "$image.new" "$image"
+    kiv_prefix_stamp "$want" >"$image.stamp"
+  else
+    rm -f "$image.new"
+    echo "wine: the new prefix of $KIV_PRESET could not be kept in $image; the next run makes it again" >&2
+  fi
 }
 
 # A lane's prefix, made from the tree's own once that is ready, and made again when that one has been

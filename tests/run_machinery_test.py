@@ -186,6 +186,132 @@ class PrefixSettings(unittest.TestCase):
                                       f'"Graphics"={graphics}\n' + debuggers, display)
 
 
+class PrefixInMemory(unittest.TestCase):
+    """In the emulated machine the 32-bit tree's prefix is kept in memory and filled from the archive an
+    earlier run saved, when that archive is of this Wine, these 32-bit DLLs and settings, readable, and
+    its prefix whole; otherwise the prefix is made anew and saved. Wine is a stand-in whose first boot
+    makes a whole prefix; the memory is a folder (the mount is the guest's)."""
+
+    def setUp(self):
+        self.top = tempfile.mkdtemp()
+        self.addCleanup(shutil.rmtree, self.top)
+        os.mkdir(os.path.join(self.top, "scripts"))
+        for name in ("wine-env.sh", "progress.sh"):
+            shutil.copy(os.path.join(SCRIPTS, name), os.path.join(self.top, "scripts", name))
+        self.tree = os.path.join(self.top, "build", "windows-x86")
+        self.prefix = os.path.join(self.tree, "wineprefix")
+        self.image = os.path.join(self.tree, "wineprefix.tar")
+        builtins = os.path.join(self.top, "build", "wine32", "usr", "lib", "i386-linux-gnu", "wine", "i386-windows")
+        os.makedirs(builtins)
+        open(os.path.join(builtins, "kernel32.dll"), "w").close()
+        self.dlls("8.0~repack-4")
+        self.wine = os.path.join(self.top, "wine")
+        with open(self.wine, "w") as f:
+            f.write('#!/bin/bash\necho "$1" >>"$LOG"\n'
+                    'if [ "$1" = wineboot ]; then\n'
+                    '  mkdir -p "$WINEPREFIX/drive_c/windows/system32" "$WINEPREFIX/drive_c/windows/syswow64"\n'
+                    '  touch "$WINEPREFIX/drive_c/windows/system32/kernel32.dll" "$WINEPREFIX/drive_c/windows/syswow64/kernel32.dll"\n'
+                    '  echo booted >"$WINEPREFIX/made.txt"\n'
+                    'fi\n')
+        os.chmod(self.wine, 0o755)
+        self.log = os.path.join(self.top, "log")
+
+    def dlls(self, version):
+        with open(os.path.join(self.top, "build", "wine32", ".version"), "w") as f:
+            f.write(version + "\n")
+
+    def session(self, machine_up=False):
+        """kiv_wine_prefix of lane 0 in the emulated machine, as a new guest would run it (or a second
+        session of the same guest); returns (status, output, Wine's first boots)."""
+        if os.path.exists(self.log):
+            os.remove(self.log)
+        if not machine_up and os.path.exists(self.prefix + ".mounted"):
+            os.remove(self.prefix + ".mounted")
+            shutil.rmtree(self.prefix)                  # the guest's memory is gone with it
+        script = (f'KIV_PRESET=windows-x86 KIV_LANE=0 KIV_IN_EMULATED_MACHINE=1; . "{self.top}/scripts/wine-env.sh"; '
+                  f'WINE="{self.wine}"; WINESERVER=true; '
+                  'mountpoint() { [ -e "$2.mounted" ]; }; kiv_memory_mount() { mkdir -p "$1" && touch "$1.mounted"; }; '
+                  'kiv_wine_prefix')
+        done = subprocess.run(["bash", "-c", script], capture_output=True, text=True, env=dict(os.environ, LOG=self.log))
+        boots = 0
+        if os.path.exists(self.log):
+            with open(self.log) as f:
+                boots = f.read().split().count("wineboot")
+        return done.returncode, done.stdout + done.stderr, boots
+
+    def in_image(self, name, text):
+        """Adds a file to the saved prefix's archive."""
+        with tempfile.TemporaryDirectory() as staging:
+            subprocess.run(["tar", "-C", staging, "-xf", self.image], check=True)
+            with open(os.path.join(staging, name), "w") as f:
+                f.write(text)
+            subprocess.run(["tar", "-C", staging, "-cf", self.image, "."], check=True)
+
+    def test_a_prefix_is_made_once_and_saved_then_taken_from_its_image(self):
+        status, said, boots = self.session()
+        self.assertEqual((status, boots), (0, 1), said)
+        with open(self.image + ".stamp") as f:
+            stamp = f.read()
+        self.assertIn("; 32-bit DLLs 8.0~repack-4; null, no debugger", stamp)
+        self.assertFalse(os.path.exists(self.image + ".new"))
+        self.in_image("from-the-image.txt", "saved")
+        status, said, boots = self.session()
+        self.assertEqual((status, boots), (0, 0), said)
+        self.assertIn("is taken from", said)
+        with open(os.path.join(self.prefix, "from-the-image.txt")) as f:
+            self.assertEqual(f.read(), "saved")
+        with open(os.path.join(self.prefix, ".kiv-ready")) as f:
+            self.assertEqual(f.read(), "null, no debugger\n")
+        # A second session of the same machine keeps what is in memory, and reads no image.
+        with open(os.path.join(self.prefix, "in-memory.txt"), "w") as f:
+            f.write("kept")
+        self.in_image("only-in-the-image.txt", "not read")
+        status, said, boots = self.session(machine_up=True)
+        self.assertEqual((status, boots), (0, 0), said)
+        self.assertTrue(os.path.exists(os.path.join(self.prefix, "in-memory.txt")))
+        self.assertFalse(os.path.exists(os.path.join(self.prefix, "only-in-the-image.txt")))
+
+    def test_an_image_of_other_dlls_unreadable_not_whole_or_cut_short_is_not_taken(self):
+        def other_dlls():
+            self.dlls("9.0~repack-1")
+
+        def unreadable():
+            with open(self.image, "w") as f:
+                f.write("not an archive")
+
+        def not_whole():
+            with tempfile.TemporaryDirectory() as staging:
+                subprocess.run(["tar", "-C", staging, "-xf", self.image], check=True)
+                os.remove(os.path.join(staging, "drive_c", "windows", "syswow64", "kernel32.dll"))
+                subprocess.run(["tar", "-C", staging, "-cf", self.image, "."], check=True)
+
+        def cut_short():
+            os.rename(self.image, self.image + ".new")
+            os.remove(self.image + ".stamp")
+
+        def no_stamp():
+            os.remove(self.image + ".stamp")
+
+        for spoil, why in ((other_dlls, "another Wine or other settings"), (unreadable, "could not be read"),
+                           (not_whole, "lacks 1 32-bit system DLLs"), (cut_short, ""), (no_stamp, "no stamp")):
+            with self.subTest(spoil.__name__):
+                if os.path.exists(self.image + ".new"):
+                    os.remove(self.image + ".new")
+                self.dlls("8.0~repack-4")
+                status, said, boots = self.session()
+                self.assertEqual((status, boots), (0, boots), said)
+                spoil()
+                status, said, boots = self.session()
+                self.assertEqual((status, boots), (0, 1), said)
+                self.assertIn(why, said)
+                self.assertNotIn("is taken from", said)
+                with open(os.path.join(self.prefix, "made.txt")) as f:
+                    self.assertEqual(f.read(), "booted\n")
+                with open(self.image + ".stamp") as f:
+                    self.assertIn(f"32-bit DLLs {'9.0~repack-1' if spoil is other_dlls else '8.0~repack-4'};", f.read())
+                subprocess.run(["tar", "-tf", self.image], check=True, capture_output=True)
+
+
 class Lanes(unittest.TestCase):
     """A lane's prefix is made from the tree's once that is made, and made again when it was left half
     made or the tree's has been made since; a whole one is kept. A copy of the run scripts in a
