@@ -62,7 +62,7 @@ set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
 set(gtest_disable_pthreads ON CACHE BOOL "" FORCE)
 add_subdirectory(${GOOGLETEST_SOURCE} googletest EXCLUDE_FROM_ALL)
-target_compile_options(gtest PRIVATE -O1)
+target_compile_options(gtest PRIVATE -O1 -g0)
 
 # Test support: the fixture with a freshly loaded module, interception of the module's imports.
 add_library(kiv_testing STATIC tests/support/fixture.cpp tests/support/intercept.cpp tests/support/ui.cpp
@@ -107,12 +107,13 @@ target_link_libraries(kiv_test_main PRIVATE kiv_testing)
 function(kiv_windows_test name shows_windows)
     add_executable(${name} ${ARGN} tests/support/host_version.rc)
     # A test program's own cases are built for a quick build rather than for speed: they drive dialogs
-    # and wait on them. The deliverable's cases, which read its stack frames, keep the tree's flags,
-    # as do the module, the stand-in host and the test support.
+    # and wait on them, and their failures name their lines without debugging information (a third
+    # of their compiling time in the 64-bit tree). The deliverable's cases, which read its stack
+    # frames, keep the tree's flags, as do the module, the stand-in host and the test support.
     if(NOT name STREQUAL deliverable_tests)
         foreach(source ${ARGN})
             if(source MATCHES "\\.cpp$")
-                set_property(SOURCE ${source} APPEND PROPERTY COMPILE_OPTIONS -O1)
+                set_property(SOURCE ${source} APPEND PROPERTY COMPILE_OPTIONS -O1 -g0)
             endif()
         endforeach()
     endif()
