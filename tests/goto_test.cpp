@@ -868,15 +868,21 @@ TEST_F(Goto, AReferenceBeyondTheDialogsLatitudesFillsTheFieldsAndOkRefusesIt)
 TEST_F(Goto, TextsThatAreNoWholePositionKeepTheirMeaningOrAreRefused)
 {
     start();
-    for (const auto& t : kNotWholePositions)
-        for (int into : { IDC_GOTO_LAT, IDC_GOTO_LON }) {
-            const bool latitude = into == IDC_GOTO_LAT;
-            const std::string what = std::string(t.why) + (latitude ? ", in the latitude" : ", in the longitude");
-            const int other = latitude ? IDC_GOTO_LON : IDC_GOTO_LAT;
-            const std::string other_text = latitude ? "E8" : "N8";
-            std::string lat, lon, status, selected;
-            bool focus_on_field = false;
-            const auto stored = places();
+    for (int into : { IDC_GOTO_LAT, IDC_GOTO_LON }) {
+        const bool latitude = into == IDC_GOTO_LAT;
+        const int other = latitude ? IDC_GOTO_LON : IDC_GOTO_LAT;
+        const std::string other_text = latitude ? "E8" : "N8";
+        const auto described = [&](const char* why) { return std::string(why) + (latitude ? ", in the latitude" : ", in the longitude"); };
+        const auto reads_alone = [&](const std::string& field) {
+            double today = 0;
+            return latitude ? __x_latstringtodouble(field.c_str(), &today) : __x_lonstringtodouble(field.c_str(), &today);
+        };
+
+        // A text the one-coordinate reading takes whole: OK goes there.
+        for (const auto& t : kNotWholePositions) {
+            if (t.refused || !reads_alone(ansi(t.text))) continue;
+            const std::string what = described(t.why);
+            std::string lat, lon, status;
             host->clear_journal();
             run([&](ui::Window& d) {
                 d.type(other, other_text);
@@ -884,32 +890,41 @@ TEST_F(Goto, TextsThatAreNoWholePositionKeepTheirMeaningOrAreRefused)
                 lat = d.text(IDC_GOTO_LAT);
                 lon = d.text(IDC_GOTO_LON);
                 status = answer_to_ok(d);
-                if (status != "(closed)") {
-                    ui::until([&] { return focused(d) == d.item(into); }, "the focus on the field", 2000);
-                    focus_on_field = true;
-                    DWORD from = 0, to = 0;
-                    SendMessageA(d.item(into), EM_GETSEL, (WPARAM)&from, (LPARAM)&to);
-                    selected = d.text(into).substr(from, to - from);
-                    d.escape();
-                }
+                if (status != "(closed)") d.escape();
             });
             EXPECT_EQ(latitude ? lat : lon, ansi(t.text)) << what << ": pasted as it is";
             EXPECT_EQ(latitude ? lon : lat, other_text) << what;
-            const std::string field = latitude ? lat : lon;
-            double today = 0;
-            const bool reads = latitude ? __x_latstringtodouble(field.c_str(), &today) : __x_lonstringtodouble(field.c_str(), &today);
-            if (!t.refused && reads) {
-                EXPECT_EQ(status, "(closed)") << what;
-                ASSERT_EQ(host->calls("host_place_aircraft").size(), 1u) << what;
-                expect_placed_at(aircraft(), lat, lon, what);
-            } else {
-                EXPECT_EQ(status, latitude ? "Invalid Latitude." : "Invalid Longitude.") << what;
-                EXPECT_TRUE(focus_on_field) << what;
-                EXPECT_EQ(selected, field) << what << ": the refused text selected";
-                EXPECT_TRUE(host->calls("host_place_aircraft").empty()) << what;
-                EXPECT_EQ(places(), stored) << what << ": nothing stored";
-            }
+            EXPECT_EQ(status, "(closed)") << what;
+            ASSERT_EQ(host->calls("host_place_aircraft").size(), 1u) << what;
+            expect_placed_at(aircraft(), lat, lon, what);
         }
+
+        // The refused texts one after another in one dialog, which stays open for each; Escape then
+        // leaves everything as it was.
+        const auto stored = places();
+        host->clear_journal();
+        run([&](ui::Window& d) {
+            d.type(other, other_text);
+            for (const auto& t : kNotWholePositions) {
+                if (!t.refused && reads_alone(ansi(t.text))) continue;
+                const std::string what = described(t.why);
+                d.paste(into, t.text);
+                const std::string field = d.text(into);
+                if (field != ansi(t.text)) throw ui::Failure(what + ": the field holds \"" + field + "\"");
+                const std::string status = answer_to_ok(d);
+                if (status != (latitude ? "Invalid Latitude." : "Invalid Longitude.")) throw ui::Failure(what + ": status \"" + status + "\"");
+                ui::until([&] { return focused(d) == d.item(into); }, what + ": the focus on the field", 2000);
+                DWORD from = 0, to = 0;
+                SendMessageA(d.item(into), EM_GETSEL, (WPARAM)&from, (LPARAM)&to);
+                if (from != 0 || to != field.size()) throw ui::Failure(what + ": not all of it selected");
+                if (d.text(other) != other_text) throw ui::Failure(what + ": the other field changed");
+                if (!host->calls("host_place_aircraft").empty()) throw ui::Failure(what + ": the aircraft was moved");
+            }
+            d.escape();
+        });
+        EXPECT_TRUE(host->calls("host_place_aircraft").empty()) << described("the refused texts");
+        EXPECT_EQ(places(), stored) << described("the refused texts") << ": nothing stored";
+    }
 }
 
 // A text without a digit, typed or pasted into either field, is refused at OK as a value out of
