@@ -57,8 +57,17 @@ if [ "$preset" != native ]; then
   fi
   jobs=$((lanes + 1))
   trap 'kiv_lanes kiv_wine_stop; kiv_wine_stop; rm -rf "$KIV_WINE_RUN_FILES"' EXIT
-  kiv_wine_start || exit 1
-  kiv_lanes kiv_wine_start || exit 1
+  # The lanes' prefixes are made from the tree's; then the lanes' sessions start side by side, each a
+  # chain of Wine processes that keeps one processor busy (in the emulated machine 20 s each).
+  kiv_wine_prefix || exit 1
+  kiv_wine_start &
+  first=$!
+  kiv_lanes kiv_wine_start &
+  others=$!
+  started=0
+  wait "$first" || started=1
+  wait "$others" || started=1
+  [ "$started" = 0 ] || exit 1
 fi
 
 # A run of whole programs: each program writes its cases' report into bin/whole-programs, merged into

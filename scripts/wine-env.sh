@@ -92,7 +92,10 @@ kiv_wine_prefix() {
   if [ -f "$WINEPREFIX/.kiv-ready" ] && [ "$(cat "$WINEPREFIX/.kiv-ready")" = "$want, no debugger" ]; then
     missing=$(kiv_prefix_missing)
     if [ -z "$missing" ]; then
-      [ "$kiv_prefix_from_image" != 1 ] || echo "wine: the prefix of $KIV_PRESET is taken from $image"
+      if [ "$kiv_prefix_from_image" = 1 ]; then
+        echo "wine: the prefix of $KIV_PRESET is taken from $image"
+        kiv_prefix_from_image=0
+      fi
       return 0
     fi
     echo "wine: the prefix $WINEPREFIX lacks $missing; making it again" >&2

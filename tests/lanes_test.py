@@ -84,6 +84,31 @@ class Lanes(unittest.TestCase):
             time.sleep(0.2)
         self.assertEqual(left, "", "left running 30 s after the run")
 
+    def test_a_lane_whose_session_cannot_start_turns_the_run_red_before_any_test(self):
+        # The sessions start side by side: lane 1's fails at once (its folder cannot be made), while
+        # the tree's own is still starting. No test runs, and the tree's session ends with the run.
+        with open(os.path.join(self.tree, "lane-1"), "w") as f:
+            f.write("a file where the lane's folder would be\n")
+        with open(os.path.join(self.tree, "CTestTestfile.cmake"), "w") as f:
+            f.write('add_test(passes "true")\n')
+        env = dict(os.environ, KIV_TIME_SCALE="1")
+        for name in ("KIV_PRESET", "KIV_LANE", "KIV_WINE_ROOT", "WINEPREFIX", "CTEST_RESOURCE_GROUP_0_DESKTOPS"):
+            env.pop(name, None)
+        done = subprocess.run([os.path.join(self.top, "scripts", "ctest-tree.sh"), PRESET],
+                              env=env, capture_output=True, text=True, timeout=600)
+        said = done.stdout + done.stderr
+        self.assertNotEqual(done.returncode, 0, said)
+        self.assertNotIn("Test project", said)
+        self.assertFalse(os.path.exists(os.path.join(self.tree, "results.xml")), said)
+        keeper = os.path.join(self.tree, "bin", "desktop_keeper.exe")
+        deadline = time.monotonic() + 30
+        while True:
+            left = subprocess.run(["pgrep", "-f", keeper], capture_output=True, text=True).stdout
+            if not left or time.monotonic() > deadline:
+                break
+            time.sleep(0.2)
+        self.assertEqual(left, "", "the tree's session was left running 30 s after the run:\n" + said)
+
 
 if __name__ == "__main__":
     unittest.main(argv=sys.argv[:1])
