@@ -21,6 +21,15 @@ TOP = os.path.abspath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "
 PRESET, BIN = sys.argv[1], sys.argv[2]
 
 
+def small_run_env():
+    """The environment of the small run: none of the variables of the run this test is part of, which
+    would send it to that run's tree (KIV_TREE, as `make mutants` sets it), prefix or lane."""
+    env = {name: value for name, value in os.environ.items()
+           if not name.startswith(("KIV_", "CTEST_RESOURCE_GROUP")) and name != "WINEPREFIX"}
+    env["KIV_TIME_SCALE"] = "1"
+    return env
+
+
 class Lanes(unittest.TestCase):
     def setUp(self):
         self.top = tempfile.mkdtemp()
@@ -57,9 +66,7 @@ class Lanes(unittest.TestCase):
                     WORKING_DIRECTORY "{self.tree}/bin")
                 set(CTEST_RESOURCE_SPEC_FILE "{self.tree}/desktops.json")
                 """))
-        env = dict(os.environ, KIV_TIME_SCALE="1")
-        for name in ("KIV_PRESET", "KIV_LANE", "KIV_WINE_ROOT", "WINEPREFIX", "CTEST_RESOURCE_GROUP_0_DESKTOPS"):
-            env.pop(name, None)
+        env = small_run_env()
         start = time.monotonic()
         done = subprocess.run([os.path.join(self.top, "scripts", "ctest-tree.sh"), PRESET],
                               env=env, capture_output=True, text=True, timeout=600)
@@ -91,9 +98,7 @@ class Lanes(unittest.TestCase):
             f.write("a file where the lane's folder would be\n")
         with open(os.path.join(self.tree, "CTestTestfile.cmake"), "w") as f:
             f.write('add_test(passes "true")\n')
-        env = dict(os.environ, KIV_TIME_SCALE="1")
-        for name in ("KIV_PRESET", "KIV_LANE", "KIV_WINE_ROOT", "WINEPREFIX", "CTEST_RESOURCE_GROUP_0_DESKTOPS"):
-            env.pop(name, None)
+        env = small_run_env()
         done = subprocess.run([os.path.join(self.top, "scripts", "ctest-tree.sh"), PRESET],
                               env=env, capture_output=True, text=True, timeout=600)
         said = done.stdout + done.stderr
