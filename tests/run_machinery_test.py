@@ -299,7 +299,7 @@ class PrefixInMemory(unittest.TestCase):
                     os.remove(self.image + ".new")
                 self.dlls("8.0~repack-4")
                 status, said, boots = self.session()
-                self.assertEqual((status, boots), (0, boots), said)
+                self.assertEqual(status, 0, said)
                 spoil()
                 status, said, boots = self.session()
                 self.assertEqual((status, boots), (0, 1), said)
